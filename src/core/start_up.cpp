@@ -1,0 +1,35 @@
+#include "core/game.h"
+#include "world/world.h"
+
+namespace mvx {
+
+void start_up(const engine::AppSettings& app) {
+    engine::open_application(app);
+    set_up_world();
+
+    enemies.clear();
+    player_hp = player_max_hp;
+    score = 0;
+
+    title_text = engine::create_hud_text(
+        {.text = "MVX - MORVINOX", .x = 0, .y = 0.47, .scale = 1.2, .colour = engine::colours::azure});
+    hp_text = engine::create_hud_text(
+        {.text = hp_counter(player_hp), .x = -0.87, .y = 0.45, .scale = 1.2, .background = true});
+    score_text = engine::create_hud_text(
+        {.text = score_counter(score), .x = -0.87, .y = 0.37, .scale = 1.2, .background = true});
+    game_over_text = engine::create_hud_text(
+        {.text = "", .x = 0, .y = 0, .scale = 2, .colour = engine::colours::red, .enabled = false});
+
+    engine::set_hooks(update, input);
+
+    for (int i = 0; i < 5; ++i) spawn_enemy();
+
+    engine::set_mouse_lock(true);
+}
+
+int play() {
+    start_up();
+    return engine::run();
+}
+
+}  // namespace mvx

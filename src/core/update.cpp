@@ -1,0 +1,38 @@
+#include <algorithm>
+#include <cmath>
+
+#include "core/game.h"
+#include "engine/random.h"
+#include "world/world.h"
+
+namespace mvx {
+
+double distance_xz(engine::Vec3 a, engine::Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+void update() {
+    if (player_hp <= 0) return;
+
+    if (enemies.size() < std::size_t(max_enemies) && engine::random_value() < 0.02) spawn_enemy();
+
+    // The pass walks a copy, so a strike may take its enemy out of the roster mid-pass.
+    // The buffer is kept between frames only to spare an allocation per frame.
+    static std::vector<engine::SceneObject> snapshot;
+    snapshot.clear();
+    for (const Enemy& enemy : enemies) snapshot.push_back(enemy.object);
+
+    const engine::Vec3 target = player.position();
+    for (const engine::SceneObject enemy : snapshot) {
+        engine::Vec3 direction = target - enemy.position();
+        direction.y = 0;
+        if (direction.length() > 0)
+            enemy.set_position(enemy.position() + direction.normalized() * (enemy_speed * engine::frame_time()));
+
+        if (distance_xz(enemy.position(), target) < 1.5) {
+            damage_player(10);
+            std::erase_if(enemies, [&](const Enemy& e) { return e.object == enemy; });
+            engine::destroy(enemy);
+        }
+    }
+}
+
+}  // namespace mvx

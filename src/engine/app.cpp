@@ -1,0 +1,440 @@
+// The window, the frame loop and input dispatch, over SDL2 and Ogre.
+// Ogre is set up by hand rather than through OgreBites' ApplicationContext, which would write
+// a log, a configuration file and a cache folder under HOME and may open a dialog.
+
+#include "engine/internal.h"
+
+#include <Bites/OgreSGTechniqueResolverListener.h>
+#include <Bites/OgreTrays.h>
+#include <RTShaderSystem/OgreRTShaderSystem.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace engine {
+namespace detail {
+namespace {
+
+std::unique_ptr<Engine> the_engine;
+
+// Only the engine's warnings and errors reach the player's terminal; nothing goes to a file.
+class StderrLog : public Ogre::LogListener {
+    void messageLogged(const Ogre::String& message, Ogre::LogMessageLevel level, bool, const Ogre::String&,
+                       bool& skip) override {
+        if (!skip && level >= Ogre::LML_WARNING) std::fprintf(stderr, "morvinox: engine: %s\n", message.c_str());
+    }
+};
+
+class ExitButtonListener : public OgreBites::TrayListener {
+    void buttonHit(OgreBites::Button*) override { engine::quit(); }
+};
+ExitButtonListener exit_button_listener;
+
+std::string event_name_of_key(SDL_Keycode key) {
+    std::string name = SDL_GetKeyName(key);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return name;
+}
+
+const char* mouse_button_name(Uint8 button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return "left mouse";
+        case SDL_BUTTON_RIGHT: return "right mouse";
+        case SDL_BUTTON_MIDDLE: return "middle mouse";
+        default: return nullptr;
+    }
+}
+
+OgreBites::MouseButtonEvent tray_button_event(const SDL_MouseButtonEvent& b) {
+    OgreBites::MouseButtonEvent e{};
+    e.type = b.type == SDL_MOUSEBUTTONDOWN ? OgreBites::MOUSEBUTTONDOWN : OgreBites::MOUSEBUTTONUP;
+    e.x = b.x;
+    e.y = b.y;
+    e.button = b.button;
+    e.clicks = b.clicks;
+    return e;
+}
+
+void dispatch(std::string_view name, bool pressed, bool released) {
+    Engine& e = engine();
+    if (pressed || released) player_event(name, pressed);
+    if (e.input_hook) e.input_hook(name);
+}
+
+void handle_window_event(const SDL_WindowEvent& w) {
+    Engine& e = engine();
+    switch (w.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            e.window->windowMovedOrResized();
+            e.window->resize(unsigned(w.data1), unsigned(w.data2));
+            e.camera->setAspectRatio(Ogre::Real(w.data1) / Ogre::Real(std::max(1, w.data2)));
+            layout_hud();
+            if (e.trays) e.trays->adjustTrays();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            e.focused = false;
+            release_held_keys();
+            apply_mouse_lock();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            e.focused = true;
+            apply_mouse_lock();
+            break;
+        case SDL_WINDOWEVENT_CLOSE: engine::quit(); break;
+        default: break;
+    }
+}
+
+void poll_events() {
+    Engine& e = engine();
+    SDL_Event event;
+    while (!e.quit && SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_QUIT: engine::quit(); break;
+            case SDL_WINDOWEVENT: handle_window_event(event.window); break;
+            case SDL_KEYDOWN:
+                if (!event.key.repeat) {
+                    const std::string name = event_name_of_key(event.key.keysym.sym);
+                    dispatch(name, true, false);
+                }
+                break;
+            case SDL_KEYUP: {
+                const std::string name = event_name_of_key(event.key.keysym.sym);
+                player_event(name, false);
+                if (e.input_hook) e.input_hook(name + " up");
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                if (SDL_GetRelativeMouseMode()) {
+                    e.player.look_dx += event.motion.xrel;
+                    e.player.look_dy += event.motion.yrel;
+                } else if (e.trays) {
+                    OgreBites::MouseMotionEvent m{};
+                    m.type = OgreBites::MOUSEMOTION;
+                    m.x = event.motion.x;
+                    m.y = event.motion.y;
+                    m.xrel = event.motion.xrel;
+                    m.yrel = event.motion.yrel;
+                    e.trays->mouseMoved(m);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                // With the pointer free, the exit button gets the first look at a click.
+                if (!SDL_GetRelativeMouseMode() && e.trays) {
+                    const auto b = tray_button_event(event.button);
+                    if (down ? e.trays->mousePressed(b) : e.trays->mouseReleased(b)) break;
+                }
+                if (const char* button = mouse_button_name(event.button.button); button && e.input_hook)
+                    e.input_hook(std::string(button) + (down ? " down" : " up"));
+                break;
+            }
+            case SDL_MOUSEWHEEL:
+                if (e.input_hook && event.wheel.y != 0) e.input_hook(event.wheel.y > 0 ? "scroll up" : "scroll down");
+                break;
+            default: break;
+        }
+    }
+}
+
+void draw_frame() {
+    Engine& e = engine();
+    if (e.sky_node) e.sky_node->setPosition(e.camera->getDerivedPosition());
+    e.root->_fireFrameStarted();
+    e.window->update(false);
+    e.root->_fireFrameRenderingQueued();
+    if (!e.settings.hidden) e.window->swapBuffers();
+    e.root->_fireFrameEnded();
+}
+
+void advance_frame(double dt, bool draw) {
+    Engine& e = engine();
+    e.frame_time = dt;
+    e.clock += dt;
+    advance_player(dt);
+    if (e.update_hook) e.update_hook();
+    advance_scene(dt);
+    if (e.trays) {
+        Ogre::FrameEvent fe{};
+        fe.timeSinceLastFrame = fe.timeSinceLastEvent = Ogre::Real(dt);
+        e.trays->frameRendered(fe);
+    }
+    if (draw) draw_frame();
+}
+
+void setup_resources() {
+    auto& groups = Ogre::ResourceGroupManager::getSingleton();
+    const std::string media = MVX_OGRE_MEDIA_DIR;
+    groups.addResourceLocation(media + "/RTShaderLib/GLSL", "FileSystem", Ogre::RGN_INTERNAL);
+    // The shader generator's headers; its sample materials are not wanted.
+    groups.addResourceLocation(media + "/ShadowVolume", "FileSystem", Ogre::RGN_INTERNAL);
+    groups.addResourceLocation(media + "/packs/SdkTrays.zip", "Zip", "Essential");
+    std::string font_dir = MVX_FONT_FILE;
+    font_dir.resize(font_dir.rfind('/'));
+    groups.createResourceGroup(resource_group);
+    groups.addResourceLocation(font_dir, "FileSystem", resource_group);
+}
+
+void setup_shader_generator(Engine& e) {
+    if (!Ogre::RTShader::ShaderGenerator::initialize())
+        throw StartupError("the engine's shader generator failed to start");
+    auto& generator = Ogre::RTShader::ShaderGenerator::getSingleton();
+    generator.addSceneManager(e.scene);
+    e.technique_resolver = std::make_unique<OgreBites::SGTechniqueResolverListener>(&generator);
+    Ogre::MaterialManager::getSingleton().addListener(e.technique_resolver.get());
+    e.viewport->setMaterialScheme(Ogre::RTShader::ShaderGenerator::DEFAULT_SCHEME_NAME);
+}
+
+void open_window(Engine& e, const AppSettings& s) {
+    // Mouse look reads relative motion; warping keeps it working under X servers without XInput2.
+    SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= s.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    e.sdl_window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width, s.height, flags);
+    if (!e.sdl_window) throw StartupError(std::string("cannot open a window: ") + SDL_GetError());
+
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(e.sdl_window, &info) || info.subsystem != SDL_SYSWM_X11)
+        throw StartupError("cannot open a window: only X11 displays are supported");
+
+    Ogre::NameValuePairList options;
+    options["externalWindowHandle"] = std::to_string(info.info.x11.window);
+    options["vsync"] = s.vsync ? "true" : "false";
+    options["gamma"] = "false";
+    e.window = e.root->createRenderWindow("MVX", unsigned(s.width), unsigned(s.height), false, &options);
+}
+
+}  // namespace
+
+Engine& engine() { return *the_engine; }
+Engine* engine_if_open() { return the_engine.get(); }
+
+std::string unique_name(const char* prefix) { return prefix + std::to_string(++engine().names); }
+
+void apply_mouse_lock() {
+    Engine& e = engine();
+    const bool lock = e.mouse_lock_wanted && e.focused;
+    if (!e.settings.hidden) SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE);
+    // The trays draw their own pointer while the mouse is free, so the exit button can be hit.
+    if (e.trays) {
+        if (lock || !e.window_settings.exit_button)
+            e.trays->hideCursor();
+        else
+            e.trays->showCursor();
+        if (!e.settings.hidden) SDL_ShowCursor(lock || !e.window_settings.exit_button ? SDL_ENABLE : SDL_DISABLE);
+    }
+    e.player.look_dx = e.player.look_dy = 0;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+void open_application(const AppSettings& settings) {
+    if (the_engine) throw StartupError("the application is already open");
+    // Mesa would otherwise keep a shader cache under HOME; the game writes nothing.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    setenv("MESA_GLSL_CACHE_DISABLE", "true", 1);
+
+    the_engine = std::make_unique<Engine>();
+    Engine& e = *the_engine;
+    e.settings = settings;
+    std::string failure;
+    try {
+        e.log_manager = std::make_unique<Ogre::LogManager>();
+        Ogre::Log* log = e.log_manager->createLog("", true, false, true);
+        log->setLogDetail(Ogre::LL_LOW);
+        e.log_listener = std::make_unique<StderrLog>();
+        log->addListener(e.log_listener.get());
+
+        // The display first: the renderer's plugin needs it as soon as it is loaded. Ogre's
+        // renderer speaks GLX, so SDL must use X11 too, not whatever else it finds.
+        if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            throw StartupError(std::string("cannot open a window, no display: ") + SDL_GetError());
+        e.root = std::make_unique<Ogre::Root>("", "", "");
+        e.root->loadPlugin(MVX_OGRE_PLUGIN_DIR "/RenderSystem_GL3Plus");
+        e.root->loadPlugin(MVX_OGRE_PLUGIN_DIR "/Codec_STBI");
+        Ogre::RenderSystem* rs = e.root->getRenderSystemByName("OpenGL 3+ Rendering Subsystem");
+        if (!rs) throw StartupError("the engine's OpenGL 3 renderer is missing");
+        e.root->setRenderSystem(rs);
+        e.root->initialise(false);
+        e.overlay_system = new Ogre::OverlaySystem();
+
+        open_window(e, settings);
+
+        e.scene = e.root->createSceneManager();
+        e.scene->addRenderQueueListener(e.overlay_system);
+        e.scene->setAmbientLight(Ogre::ColourValue(0.6f, 0.6f, 0.6f));
+        e.camera = e.scene->createCamera("mvx/camera");
+        e.camera->setNearClipDistance(0.05f);
+        e.camera->setFarClipDistance(500.0f);
+        e.camera->setFOVy(Ogre::Degree(70));
+        e.viewport = e.window->addViewport(e.camera);
+        e.viewport->setBackgroundColour(Ogre::ColourValue(0.72f, 0.84f, 0.95f));
+        e.camera->setAspectRatio(Ogre::Real(e.viewport->getActualWidth()) /
+                                 Ogre::Real(std::max(1, e.viewport->getActualHeight())));
+
+        setup_resources();
+        setup_shader_generator(e);
+        Ogre::ResourceGroupManager::getSingleton().initialiseAllResourceGroups();
+        create_media();
+
+        auto& overlays = Ogre::OverlayManager::getSingleton();
+        e.world_hud = overlays.create("mvx/hud-objects");
+        e.world_hud->setZOrder(100);
+        e.world_hud->show();
+        e.text_hud = overlays.create("mvx/hud-text");
+        e.text_hud->setZOrder(200);
+        e.text_hud->show();
+        e.cursor_hud = overlays.create("mvx/hud-cursor");
+        e.cursor_hud->setZOrder(300);
+        e.cursor_hud->show();
+    } catch (const StartupError& error) {
+        failure = error.what();
+    } catch (const std::exception& error) {
+        failure = std::string("cannot start the 3-D engine (OpenGL 3 is needed): ") + error.what();
+    }
+    // Torn down only once the exception is gone: its code may live in a plugin being unloaded.
+    if (!failure.empty()) {
+        close_application();
+        throw StartupError(failure);
+    }
+}
+
+void close_application() {
+    if (!the_engine) return;
+    Engine& e = *the_engine;
+    // Also after a start-up that failed half-way: each piece is torn down only if it was built.
+    if (e.root) {
+        if (e.scene) destroy_all_objects();
+        if (e.overlay_system) destroy_hud();
+        e.trays.reset();
+        if (e.technique_resolver) Ogre::MaterialManager::getSingleton().removeListener(e.technique_resolver.get());
+        if (Ogre::RTShader::ShaderGenerator::getSingletonPtr()) Ogre::RTShader::ShaderGenerator::destroy();
+        e.technique_resolver.reset();
+        if (e.scene && e.overlay_system) e.scene->removeRenderQueueListener(e.overlay_system);
+        // Overlays hold fonts whose textures must go back to a live engine.
+        delete e.overlay_system;
+        e.overlay_system = nullptr;
+        e.root->shutdown();
+        e.root.reset();
+    }
+    if (e.sdl_window) SDL_DestroyWindow(e.sdl_window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    e.log_manager.reset();
+    the_engine.reset();
+}
+
+bool application_open() { return the_engine != nullptr; }
+
+void apply_window_settings(const WindowSettings& s) {
+    Engine& e = engine();
+    e.window_settings = s;
+    SDL_SetWindowTitle(e.sdl_window, s.title.c_str());
+    SDL_SetWindowBordered(e.sdl_window, s.border ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowFullscreen(e.sdl_window, s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!e.trays) {
+        e.trays = std::make_unique<OgreBites::TrayManager>("mvx/trays", e.window, &exit_button_listener);
+        e.trays->hideCursor();
+    }
+    if (s.frame_rate_counter && !e.trays->areFrameStatsVisible()) {
+        e.trays->showFrameStats(OgreBites::TL_BOTTOMLEFT);
+        // Just the rate: the statistics panel that comes with it would cover the field.
+        e.trays->toggleAdvancedFrameStats();
+    } else if (!s.frame_rate_counter) {
+        e.trays->hideFrameStats();
+    }
+    if (s.exit_button && !e.trays->getWidget("mvx/exit"))
+        e.trays->createButton(OgreBites::TL_TOPRIGHT, "mvx/exit", "Exit", 90);
+    else if (!s.exit_button && e.trays->getWidget("mvx/exit"))
+        e.trays->destroyWidget("mvx/exit");
+    apply_mouse_lock();
+}
+
+const WindowSettings& window_settings() { return engine().window_settings; }
+
+void set_hooks(UpdateHook update, InputHook input) {
+    engine().update_hook = update;
+    engine().input_hook = input;
+}
+
+void set_mouse_lock(bool on) {
+    engine().mouse_lock_wanted = on;
+    apply_mouse_lock();
+}
+
+bool mouse_locked() { return engine().mouse_lock_wanted; }
+
+void quit() { engine().quit = true; }
+bool quit_requested() { return engine().quit; }
+double frame_time() { return engine().frame_time; }
+
+int run() {
+    Engine& e = engine();
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    while (!e.quit) {
+        poll_events();
+        if (e.quit) break;
+        const auto now = clock::now();
+        // A stall (a dragged window, a suspended machine) must not teleport the enemies.
+        const double dt = std::min(std::chrono::duration<double>(now - last).count(), 0.25);
+        last = now;
+        const bool visible = !(SDL_GetWindowFlags(e.sdl_window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+        advance_frame(dt, visible);
+        if (!visible) SDL_Delay(10);
+    }
+    return 0;
+}
+
+void step_frame(double frame_time, bool draw) {
+    poll_events();
+    advance_frame(frame_time, draw);
+}
+
+void inject_input(std::string_view name) {
+    const bool release = name.size() > 3 && name.substr(name.size() - 3) == " up";
+    if (release) {
+        const std::string_view key = name.substr(0, name.size() - 3);
+        player_event(key, false);
+        if (engine().input_hook) engine().input_hook(name);
+    } else {
+        dispatch(name, true, false);
+    }
+}
+
+void inject_mouse_motion(int dx, int dy) {
+    Engine& e = engine();
+    e.player.look_dx += dx;
+    e.player.look_dy += dy;
+}
+
+Image capture_frame() {
+    Engine& e = engine();
+    Image image;
+    image.width = int(e.window->getWidth());
+    image.height = int(e.window->getHeight());
+    image.rgb.resize(std::size_t(image.width) * image.height * 3);
+    Ogre::PixelBox box(Ogre::uint32(image.width), Ogre::uint32(image.height), 1, Ogre::PF_BYTE_RGB, image.rgb.data());
+    e.window->copyContentsToMemory(box, box, Ogre::RenderTarget::FB_BACK);
+    return image;
+}
+
+void resize_window(int width, int height) {
+    Engine& e = engine();
+    SDL_SetWindowSize(e.sdl_window, width, height);
+    SDL_WindowEvent w{};
+    w.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    w.data1 = width;
+    w.data2 = height;
+    handle_window_event(w);
+}
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+#pragma once
+// The application: one window, the frame loop, input dispatch, mouse lock and quit, and the
+// test driver that steps the same loop by hand.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <cstdint>
+
+namespace engine {
+
+// The engine could not start: no display, no OpenGL 3 context, missing engine files.
+struct StartupError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct AppSettings {
+    int width = 1280;
+    int height = 720;
+    bool hidden = false;  // the test driver's window is never mapped
+    bool vsync = true;
+};
+
+struct WindowSettings {
+    std::string title;
+    bool border = true;
+    bool fullscreen = false;
+    bool exit_button = true;
+    bool frame_rate_counter = true;
+};
+
+using UpdateHook = void (*)();
+using InputHook = void (*)(std::string_view event_name);
+
+// Opens the window; throws StartupError when that is impossible.
+void open_application(const AppSettings& settings = {});
+void close_application();
+bool application_open();
+
+void apply_window_settings(const WindowSettings& settings);
+const WindowSettings& window_settings();
+
+void set_hooks(UpdateHook update, InputHook input);
+void set_mouse_lock(bool on);
+bool mouse_locked();
+void quit();
+bool quit_requested();
+
+// The current frame's time in seconds.
+double frame_time();
+// Runs frames until quit; returns the exit status.
+int run();
+
+// --- Test driver -----------------------------------------------------------------------------
+// One frame with the given frame time: controller, update hook, tweens and delayed
+// destructions, then (optionally) the drawing.
+void step_frame(double frame_time, bool draw = true);
+// Handles an input event by name, as if the user had made it: the controller sees it and the
+// input hook is called with it.
+void inject_input(std::string_view event_name);
+// Mouse motion in pixels, as the locked mouse reports it.
+void inject_mouse_motion(int dx, int dy);
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;  // row-major from the top-left corner
+    std::uint8_t at(int x, int y, int channel) const { return rgb[(std::size_t(y) * width + x) * 3 + channel]; }
+};
+// The last drawn frame.
+Image capture_frame();
+void resize_window(int width, int height);
+
+}  // namespace engine

@@ -1,0 +1,211 @@
+// HUD texts: TrueType text on Ogre's overlays, rasterised at the exact pixel size it is drawn
+// at and placed on whole pixels, so it stays crisp at any window size.
+
+#include "engine/internal.h"
+
+#include <Overlay/OgreFont.h>
+#include <Overlay/OgreFontManager.h>
+
+#include <cmath>
+#include <map>
+
+namespace engine {
+namespace detail {
+namespace {
+
+// Base text height, as a share of the window height.
+constexpr double base_text_size = 0.03;
+constexpr int panel_padding_x = 8, panel_padding_y = 3;
+const Colour panel_colour{0.0, 0.0, 0.0, 0.45};
+
+struct LoadedFont {
+    Ogre::FontPtr font;
+    int line_height = 0;  // pixels of one line as drawn, one texel per pixel
+    double space_width = 0;
+};
+std::map<int, LoadedFont> fonts;  // by pixel size
+Ogre::MaterialPtr panel_material;
+
+// The largest 16:9 area that fits the window: text keeps its share of it when the window is
+// narrower than 16:9, so the counters stay inside a 4:3 window.
+double text_area_height() {
+    const Engine& e = engine();
+    const double w = e.window->getWidth(), h = e.window->getHeight();
+    return std::min(h, w * 9.0 / 16.0);
+}
+
+const LoadedFont& font_for(int pixels) {
+    auto it = fonts.find(pixels);
+    if (it != fonts.end()) return it->second;
+    auto font = Ogre::FontManager::getSingleton().create("mvx/hud-font/" + std::to_string(pixels), resource_group);
+    font->setType(Ogre::FT_TRUETYPE);
+    std::string file = MVX_FONT_FILE;
+    font->setSource(file.substr(file.rfind('/') + 1));
+    font->setTrueTypeSize(Ogre::Real(pixels));
+    font->setTrueTypeResolution(72);
+    font->addCodePointRange({33, 126});  // a space is drawn as a gap, not a glyph
+    font->load();
+    // DejaVu Sans advances a space by 0.318 of its size.
+    LoadedFont loaded{font, pixels, std::round(0.318 * pixels)};
+    // One line of the font texture, in texels: drawing it at that many pixels maps 1:1.
+    const auto& uv = font->getGlyphTexCoords('A');
+    auto texture = font->getMaterial()->getTechnique(0)->getPass(0)->getTextureUnitState(0)->_getTexturePtr();
+    if (texture) loaded.line_height = std::max(1, int(std::lround((uv.bottom - uv.top) * texture->getHeight())));
+    return fonts.emplace(pixels, loaded).first->second;
+}
+
+double text_width(const LoadedFont& f, std::string_view line) {
+    double width = 0;
+    for (unsigned char c : line) {
+        if (c == ' ')
+            width += f.space_width;
+        else
+            width += f.font->getGlyphAspectRatio(c < 33 || c > 126 ? '?' : c) * f.line_height;
+    }
+    return width;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+void layout(HudSlot& slot) {
+    const Engine& e = engine();
+    const double screen_w = e.window->getWidth(), screen_h = e.window->getHeight();
+    const int pixels = std::max(6, int(std::lround(base_text_size * slot.settings.scale * text_area_height())));
+    const LoadedFont& f = font_for(pixels);
+    const auto lines = split_lines(slot.settings.text);
+    while (slot.lines.size() < lines.size()) {
+        auto* area = static_cast<Ogre::TextAreaOverlayElement*>(
+            Ogre::OverlayManager::getSingleton().createOverlayElement("TextArea", unique_name("mvx/hud-line/")));
+        area->setMetricsMode(Ogre::GMM_PIXELS);
+        slot.panel->addChild(area);
+        slot.lines.push_back(area);
+    }
+    double block_w = 0;
+    for (auto line : lines) block_w = std::max(block_w, text_width(f, line));
+    const double block_h = double(f.line_height) * lines.size();
+    const double centre_x = (slot.settings.x + 1) / 2 * screen_w;
+    const double centre_y = (0.5 - slot.settings.y) * screen_h;
+    const bool panel = slot.settings.background && !slot.settings.text.empty();
+    const int pad_x = panel ? panel_padding_x : 0, pad_y = panel ? panel_padding_y : 0;
+    const long left = std::lround(centre_x - block_w / 2) - pad_x, top = std::lround(centre_y - block_h / 2) - pad_y;
+    slot.panel->setMetricsMode(Ogre::GMM_PIXELS);
+    slot.panel->setPosition(Ogre::Real(left), Ogre::Real(top));
+    slot.panel->setDimensions(Ogre::Real(std::ceil(block_w) + 2 * pad_x), Ogre::Real(block_h + 2 * pad_y));
+    if (panel)
+        slot.panel->setMaterial(panel_material);
+    else
+        slot.panel->setMaterialName("");
+    for (std::size_t i = 0; i < slot.lines.size(); ++i) {
+        auto* area = slot.lines[i];
+        if (i >= lines.size()) {
+            area->hide();
+            continue;
+        }
+        const std::string_view line = lines[i];
+        area->setFontName(f.font->getName(), resource_group);
+        area->setCharHeight(Ogre::Real(f.line_height));
+        area->setSpaceWidth(Ogre::Real(f.space_width));
+        area->setColour(to_ogre(slot.settings.colour));
+        area->setCaption(Ogre::DisplayString(std::string(line)));
+        area->setPosition(Ogre::Real(pad_x + std::lround((block_w - text_width(f, line)) / 2)),
+                          Ogre::Real(pad_y + double(f.line_height) * i));
+        area->show();
+    }
+    if (slot.settings.enabled)
+        slot.panel->show();
+    else
+        slot.panel->hide();
+}
+
+HudSlot* find_hud(int id) {
+    Engine* e = engine_if_open();
+    if (!e || id < 0 || std::size_t(id) >= e->hud.size()) return nullptr;
+    return &e->hud[std::size_t(id)];
+}
+
+}  // namespace
+
+void layout_hud() {
+    for (HudSlot& slot : engine().hud) layout(slot);
+    layout_player_cursor();
+}
+
+void destroy_hud() {
+    Engine& e = engine();
+    auto& overlays = Ogre::OverlayManager::getSingleton();
+    for (HudSlot& slot : e.hud) {
+        for (auto* line : slot.lines) overlays.destroyOverlayElement(line);
+        overlays.destroyOverlayElement(slot.panel);
+    }
+    if (e.player.cursor_h) {
+        overlays.destroyOverlayElement(e.player.cursor_h);
+        overlays.destroyOverlayElement(e.player.cursor_v);
+    }
+    e.player = PlayerState{};
+    e.hud.clear();
+    fonts.clear();
+    panel_material.reset();
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+HudText create_hud_text(const HudTextSettings& settings) {
+    Engine& e = engine();
+    if (!panel_material) panel_material = make_flat_material(panel_colour);
+    HudSlot slot;
+    slot.settings = settings;
+    slot.panel = static_cast<Ogre::OverlayContainer*>(
+        Ogre::OverlayManager::getSingleton().createOverlayElement("Panel", unique_name("mvx/hud-text/")));
+    e.text_hud->add2D(slot.panel);
+    e.hud.push_back(std::move(slot));
+    layout(e.hud.back());
+    return HudText{int(e.hud.size() - 1)};
+}
+
+void HudText::set_text(std::string_view text) const {
+    if (HudSlot* slot = find_hud(id); slot && slot->settings.text != text) {
+        slot->settings.text = text;
+        layout(*slot);
+    }
+}
+
+const std::string& HudText::text() const {
+    static const std::string none;
+    const HudSlot* slot = find_hud(id);
+    return slot ? slot->settings.text : none;
+}
+
+void HudText::set_enabled(bool on) const {
+    if (HudSlot* slot = find_hud(id)) {
+        slot->settings.enabled = on;
+        if (on)
+            slot->panel->show();
+        else
+            slot->panel->hide();
+    }
+}
+
+bool HudText::enabled() const {
+    const HudSlot* slot = find_hud(id);
+    return slot && slot->settings.enabled;
+}
+
+const HudTextSettings& HudText::settings() const {
+    static const HudTextSettings none;
+    const HudSlot* slot = find_hud(id);
+    return slot ? slot->settings : none;
+}
+
+}  // namespace engine

@@ -1,0 +1,149 @@
+#pragma once
+// Private to src/engine: the one place where Ogre and SDL types meet the engine's own state.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <Ogre.h>
+#include <Overlay/OgreOverlay.h>
+#include <Overlay/OgreOverlayContainer.h>
+#include <Overlay/OgreOverlayManager.h>
+#include <Overlay/OgreOverlaySystem.h>
+#include <Overlay/OgreTextAreaOverlayElement.h>
+#include <SDL.h>
+
+#include "engine/app.h"
+#include "engine/hud.h"
+#include "engine/math.h"
+#include "engine/scene.h"
+
+namespace OgreBites {
+class TrayManager;
+class SGTechniqueResolverListener;
+}
+
+namespace engine::detail {
+
+inline const char* const resource_group = "MVX";
+
+// The game's space is left-handed (z forward); Ogre's is right-handed (-z forward).
+inline Ogre::Vector3 to_ogre(Vec3 v) { return {Ogre::Real(v.x), Ogre::Real(v.y), Ogre::Real(-v.z)}; }
+inline Vec3 from_ogre(const Ogre::Vector3& v) { return {v.x, v.y, -v.z}; }
+inline Ogre::ColourValue to_ogre(Colour c) {
+    return Ogre::ColourValue(float(c.r), float(c.g), float(c.b), float(c.a));
+}
+
+struct ObjectSlot {
+    std::uint32_t generation = 1;
+    bool live = false;
+    ObjectSettings settings;  // current position, colour, enabled
+    Ogre::SceneNode* node = nullptr;
+    Ogre::Entity* entity = nullptr;
+    Ogre::OverlayContainer* panel = nullptr;  // HUD-layer objects
+    Ogre::MaterialPtr material;
+};
+
+enum class TweenProperty { position, colour };
+struct Tween {
+    SceneObject target;
+    TweenProperty property;
+    std::array<double, 4> to{};
+    std::array<double, 4> from{};
+    double start = 0;  // engine clock time when it starts moving
+    double duration = 0;
+    bool started = false;
+};
+struct PendingDestruction {
+    SceneObject target;
+    double due = 0;
+};
+
+struct HudLine {
+    Ogre::TextAreaOverlayElement* element = nullptr;
+};
+struct HudSlot {
+    HudTextSettings settings;
+    Ogre::OverlayContainer* panel = nullptr;  // holds the lines; the background when wanted
+    std::vector<Ogre::TextAreaOverlayElement*> lines;
+};
+
+struct PlayerState {
+    bool exists = false;
+    SceneObject body;
+    Ogre::SceneNode* yaw_node = nullptr;
+    Ogre::SceneNode* pitch_node = nullptr;
+    double heading = 0, pitch = 0;  // degrees
+    double speed = 5;
+    double gravity = 1;
+    double fall_speed = 0;
+    bool enabled = true;
+    bool cursor_visible = false;
+    Colour cursor_colour = colours::white;
+    Ogre::OverlayContainer* cursor_h = nullptr;
+    Ogre::OverlayContainer* cursor_v = nullptr;
+    Ogre::MaterialPtr cursor_material;
+    // Movement keys held, by direction: forward, back, left, right.
+    std::array<bool, 4> held{};
+    int look_dx = 0, look_dy = 0;
+};
+
+struct Engine {
+    AppSettings settings;
+    WindowSettings window_settings;
+    SDL_Window* sdl_window = nullptr;
+    std::unique_ptr<Ogre::LogManager> log_manager;
+    std::unique_ptr<Ogre::Root> root;
+    Ogre::RenderWindow* window = nullptr;
+    Ogre::SceneManager* scene = nullptr;
+    Ogre::Camera* camera = nullptr;
+    Ogre::Viewport* viewport = nullptr;
+    Ogre::OverlaySystem* overlay_system = nullptr;
+    std::unique_ptr<OgreBites::SGTechniqueResolverListener> technique_resolver;
+    std::unique_ptr<OgreBites::TrayManager> trays;
+    std::unique_ptr<Ogre::LogListener> log_listener;
+    Ogre::SceneNode* sky_node = nullptr;
+    Ogre::Overlay* world_hud = nullptr;  // HUD-layer scene objects, under the texts
+    Ogre::Overlay* text_hud = nullptr;
+    Ogre::Overlay* cursor_hud = nullptr;
+
+    std::vector<ObjectSlot> objects;
+    std::vector<std::uint32_t> free_slots;
+    int live_objects = 0;
+    std::vector<Tween> tweens;
+    std::vector<PendingDestruction> destructions;
+    std::vector<HudSlot> hud;
+    PlayerState player;
+
+    UpdateHook update_hook = nullptr;
+    InputHook input_hook = nullptr;
+    bool mouse_lock_wanted = false;
+    bool focused = true;
+    bool quit = false;
+    double clock = 0;       // seconds of frame time since start-up
+    double frame_time = 0;  // of the current frame
+    std::uint64_t names = 0;
+};
+
+Engine& engine();
+Engine* engine_if_open();
+
+// Shared pieces of the engine layer.
+std::string unique_name(const char* prefix);
+void create_media();                 // meshes, textures, shaders
+Ogre::MaterialPtr make_lit_material(Colour colour, Texture texture, double repeat);
+Ogre::MaterialPtr make_flat_material(Colour colour);
+void set_material_colour(const Ogre::MaterialPtr& material, Colour colour);
+void advance_scene(double frame_time);  // tweens, then delayed destructions
+void destroy_all_objects();
+void advance_player(double frame_time);
+void player_event(std::string_view name, bool pressed);
+void release_held_keys();
+void layout_hud();                   // after a resize
+void layout_player_cursor();
+void destroy_hud();
+void apply_mouse_lock();
+ObjectSlot* find(SceneObject object);
+
+}  // namespace engine::detail

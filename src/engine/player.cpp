@@ -1,0 +1,189 @@
+// The first-person controller.
+
+#include "engine/player.h"
+
+#include "engine/internal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+namespace detail {
+namespace {
+
+constexpr double eye_height = 1.7;
+constexpr Vec3 body_size{0.6, 1.8, 0.6};
+constexpr double look_degrees_per_pixel = 0.12;
+constexpr double pitch_limit = 89;
+constexpr double earth_gravity = 9.81;
+constexpr double step_up = 0.05;  // the floor is looked for from just above the feet
+
+constexpr double radians(double degrees) { return degrees * M_PI / 180.0; }
+
+PlayerState& state() { return engine().player; }
+
+void apply_turn(PlayerState& p) {
+    // The game's heading turns towards +x; Ogre's yaw about +y turns the other way.
+    p.yaw_node->setOrientation(Ogre::Quaternion(Ogre::Radian(Ogre::Real(-radians(p.heading))), Ogre::Vector3::UNIT_Y));
+    p.pitch_node->setOrientation(Ogre::Quaternion(Ogre::Radian(Ogre::Real(radians(p.pitch))), Ogre::Vector3::UNIT_X));
+}
+
+Vec3 feet(const PlayerState& p) { return p.body.position() - Vec3{0, body_size.y / 2, 0}; }
+
+void place(PlayerState& p, Vec3 feet_position) {
+    p.body.set_position(feet_position + Vec3{0, body_size.y / 2, 0});
+    p.yaw_node->setPosition(to_ogre(feet_position));
+}
+
+// Distance from the feet down to the nearest floor, ignoring boxes the feet stand inside
+// (an enemy walking through the player must not lift them).
+double floor_distance(const PlayerState& p, Vec3 at) {
+    const Vec3 origin = at + Vec3{0, step_up, 0};
+    std::array<SceneObject, 4> skip{p.body};
+    std::size_t skipped = 1;
+    RayHit hit;
+    while (true) {
+        hit = cast_ray(origin, {0, -1, 0}, 1e6, std::span<const SceneObject>(skip.data(), skipped));
+        if (!hit.hit || hit.distance > 0 || skipped == skip.size()) break;
+        skip[skipped++] = hit.object;
+    }
+    return hit.hit ? hit.distance - step_up : INFINITY;
+}
+
+}  // namespace
+
+void player_event(std::string_view name, bool pressed) {
+    PlayerState& p = state();
+    int direction = -1;
+    if (name == "w" || name == "up") direction = 0;
+    else if (name == "s" || name == "down") direction = 1;
+    else if (name == "a" || name == "left") direction = 2;
+    else if (name == "d" || name == "right") direction = 3;
+    if (direction >= 0) p.held[std::size_t(direction)] = pressed;
+}
+
+void release_held_keys() { state().held = {}; }
+
+void advance_player(double dt) {
+    PlayerState& p = state();
+    if (!p.exists) return;
+    if (p.enabled) {
+        if (engine().mouse_lock_wanted && (p.look_dx != 0 || p.look_dy != 0)) {
+            p.heading = std::fmod(p.heading + p.look_dx * look_degrees_per_pixel, 360.0);
+            p.pitch = std::clamp(p.pitch - p.look_dy * look_degrees_per_pixel, -pitch_limit, pitch_limit);
+            apply_turn(p);
+        }
+        const double forward = double(p.held[0]) - double(p.held[1]);
+        const double right = double(p.held[3]) - double(p.held[2]);
+        if (forward != 0 || right != 0) {
+            const double h = radians(p.heading);
+            const Vec3 ahead{std::sin(h), 0, std::cos(h)}, side{std::cos(h), 0, -std::sin(h)};
+            const Vec3 step = (ahead * forward + side * right).normalized() * (p.speed * dt);
+            const Vec3 target = feet(p) + step;
+            // The field has an edge: the player is stopped there rather than dropped off it.
+            if (floor_distance(p, target) < 1e5) place(p, target);
+        }
+    }
+    p.look_dx = p.look_dy = 0;
+
+    const double gap = floor_distance(p, feet(p));
+    if (gap > 1e-9) {
+        p.fall_speed += p.gravity * earth_gravity * dt;
+        place(p, feet(p) - Vec3{0, std::min(gap, p.fall_speed * dt), 0});
+    } else {
+        p.fall_speed = 0;
+        if (gap < 0) place(p, feet(p) + Vec3{0, -gap, 0});
+    }
+}
+
+void layout_player_cursor() {
+    PlayerState& p = state();
+    if (!p.cursor_h) return;
+    const Engine& e = engine();
+    const double w = e.window->getWidth(), h = e.window->getHeight();
+    const double size = std::max(9.0, std::round(std::min(h, w * 9 / 16) * 0.025));
+    const double thick = std::max(2.0, std::round(size / 7));
+    auto place_bar = [&](Ogre::OverlayContainer* bar, double bw, double bh) {
+        bar->setMetricsMode(Ogre::GMM_PIXELS);
+        bar->setDimensions(Ogre::Real(bw), Ogre::Real(bh));
+        bar->setPosition(Ogre::Real(std::round((w - bw) / 2)), Ogre::Real(std::round((h - bh) / 2)));
+    };
+    place_bar(p.cursor_h, size, thick);
+    place_bar(p.cursor_v, thick, size);
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+Player create_player(const PlayerSettings& settings) {
+    Engine& e = engine();
+    PlayerState& p = e.player;
+    p = PlayerState{};
+    p.exists = true;
+    p.speed = settings.speed;
+    p.body = create_object({.shape = Shape::cube, .scale = body_size, .position = {0, body_size.y / 2, 0},
+                            .collider = settings.collider});
+    // The body is for colliders and other eyes; the player's own camera sits inside it.
+    if (ObjectSlot* s = find(p.body)) s->entity->setVisible(false);
+    p.yaw_node = e.scene->getRootSceneNode()->createChildSceneNode();
+    p.pitch_node = p.yaw_node->createChildSceneNode(Ogre::Vector3(0, Ogre::Real(eye_height), 0));
+    p.pitch_node->attachObject(e.camera);
+    apply_turn(p);
+
+    p.cursor_material = make_flat_material(p.cursor_colour);
+    auto& overlays = Ogre::OverlayManager::getSingleton();
+    for (auto** bar : {&p.cursor_h, &p.cursor_v}) {
+        *bar = static_cast<Ogre::OverlayContainer*>(overlays.createOverlayElement("Panel", unique_name("mvx/cursor/")));
+        (*bar)->setMaterial(p.cursor_material);
+        (*bar)->hide();
+        e.cursor_hud->add2D(*bar);
+    }
+    layout_player_cursor();
+    return Player{true};
+}
+
+SceneObject Player::object() const { return state().body; }
+Vec3 Player::position() const { return feet(state()); }
+void Player::set_position(Vec3 position) const {
+    state().fall_speed = 0;
+    place(state(), position);
+}
+double Player::heading() const { return state().heading; }
+double Player::pitch() const { return state().pitch; }
+void Player::turn(double heading_degrees, double pitch_degrees) const {
+    PlayerState& p = state();
+    p.heading = heading_degrees;
+    p.pitch = std::clamp(pitch_degrees, -pitch_limit, pitch_limit);
+    apply_turn(p);
+}
+void Player::set_gravity(double g) const { state().gravity = g; }
+void Player::set_enabled(bool on) const {
+    state().enabled = on;
+    if (!on) release_held_keys();
+}
+bool Player::enabled() const { return state().enabled; }
+
+void Player::set_cursor_visible(bool on) const {
+    PlayerState& p = state();
+    p.cursor_visible = on;
+    for (auto* bar : {p.cursor_h, p.cursor_v}) {
+        if (on)
+            bar->show();
+        else
+            bar->hide();
+    }
+}
+bool Player::cursor_visible() const { return state().cursor_visible; }
+void Player::set_cursor_colour(Colour c) const {
+    state().cursor_colour = c;
+    set_material_colour(state().cursor_material, c);
+}
+
+Vec3 Player::camera_position() const { return from_ogre(state().pitch_node->_getDerivedPosition()); }
+Vec3 Player::camera_forward() const {
+    const Ogre::Quaternion q = state().pitch_node->_getDerivedOrientation();
+    return from_ogre(q * Ogre::Vector3::NEGATIVE_UNIT_Z).normalized();
+}
+
+}  // namespace engine

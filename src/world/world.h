@@ -1,0 +1,19 @@
+#pragma once
+// The world the game is played in: window, shot sound, player, gun, ground and sky.
+
+#include "engine/player.h"
+#include "engine/scene.h"
+#include "engine/sound.h"
+
+namespace mvx {
+
+inline engine::Sound shoot_sound;
+inline engine::Player player;
+inline engine::SceneObject gun;
+inline engine::SceneObject ground;
+inline engine::Sky sky;
+
+// Start-up steps 2 to 7, in order.
+void set_up_world();
+
+}  // namespace mvx
