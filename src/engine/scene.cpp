@@ -54,9 +54,14 @@ void write_values(ObjectSlot& s, TweenProperty p, const std::array<double, 4>& v
 }
 
 void add_tween(SceneObject object, TweenProperty property, std::array<double, 4> to, double duration, double delay) {
-    if (!find(object)) return;
+    ObjectSlot* s = find(object);
+    if (!s) return;
     Engine& e = engine();
-    e.tweens.push_back({object, property, to, {}, e.clock + std::max(0.0, delay), std::max(0.0, duration), false});
+    // A tween without a delay starts now, from the value the property has now; a delayed one
+    // takes its starting value when the delay is over.
+    const bool now = delay <= 0;
+    e.tweens.push_back({object, property, to, now ? values_of(*s, property) : std::array<double, 4>{},
+                        e.clock + std::max(0.0, delay), std::max(0.0, duration), now});
 }
 
 // Eases out: quick to leave, gentle to arrive, as a kick or a flash fading should look.

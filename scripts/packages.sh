@@ -1,0 +1,18 @@
+# Shared by scripts/play and scripts/test: installs the Debian packages that are missing.
+# Runs apt-get as root, or through sudo for a normal user.
+
+build_packages=(cmake g++ make pkg-config libogre-1.12-dev libsdl2-dev libsdl2-mixer-dev
+                fonts-dejavu-core libgl1-mesa-dri)
+
+install_missing() {
+    local missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The real game on the real engine in a hidden window, frames stepped by the test.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/game.h"
+#include "engine/app.h"
+#include "engine/random.h"
+#include "engine/scene.h"
+#include "world/world.h"
+
+namespace mvx_test {
+
+using engine::Vec3;
+
+class Game : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::seed_random(20261215);
+        mvx::start_up({.hidden = true});
+    }
+    void TearDown() override { engine::close_application(); }
+
+    // A field with no enemies, for tests that place their own.
+    static void clear_field() {
+        for (const mvx::Enemy& e : mvx::enemies) engine::destroy(e.object);
+        mvx::enemies.clear();
+    }
+
+    // A real spawned enemy, moved to where the test wants it.
+    static engine::SceneObject place_enemy(Vec3 position) {
+        mvx::spawn_enemy();
+        const engine::SceneObject enemy = mvx::enemies.back().object;
+        enemy.set_position(position);
+        return enemy;
+    }
+
+    static void step(double frame_time, int frames = 1, bool draw = false) {
+        for (int i = 0; i < frames; ++i) engine::step_frame(frame_time, draw);
+    }
+
+    static bool in_roster(engine::SceneObject object) {
+        return std::ranges::any_of(mvx::enemies, [&](const mvx::Enemy& e) { return e.object == object; });
+    }
+
+    // Brings the game to its game-over state the way play does.
+    static void lose() {
+        mvx::player_hp = 10;
+        mvx::damage_player(10);
+    }
+};
+
+inline void expect_near(Vec3 actual, Vec3 expected, double tolerance = 1e-9) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+}  // namespace mvx_test

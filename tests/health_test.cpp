@@ -1,0 +1,131 @@
+#include "game_fixture.h"
+
+namespace mvx_test {
+namespace {
+
+using Health = Game;
+using engine::SceneObject;
+
+TEST_F(Health, TenStrikesEndAGameBegunWithFullHealth) {
+    for (int strike = 1; strike <= 10; ++strike) {
+        EXPECT_FALSE(mvx::game_over_text.enabled());
+        mvx::damage_player(10);
+        EXPECT_EQ(mvx::player_hp, 100 - 10 * strike);
+        EXPECT_EQ(mvx::hp_text.text(), mvx::hp_counter(100 - 10 * strike));
+    }
+    EXPECT_EQ(mvx::hp_text.text(), "HP: 0");
+    EXPECT_TRUE(mvx::game_over_text.enabled());
+    EXPECT_EQ(mvx::game_over_text.text(), "GAME OVER\nPRESS R TO RESTART");
+    EXPECT_FALSE(engine::mouse_locked());
+    EXPECT_FALSE(mvx::player.enabled());
+}
+
+TEST_F(Health, DamageInGameOverChangesNothing) {
+    lose();
+    const auto counts = engine::scene_counts();
+    mvx::game_over_text.set_text("kept");
+    mvx::damage_player(10);
+    mvx::damage_player(1000);
+    EXPECT_EQ(mvx::player_hp, 0);
+    EXPECT_EQ(mvx::game_over_text.text(), "kept") << "no second game over";
+    EXPECT_EQ(engine::scene_counts().objects, counts.objects) << "no flash";
+}
+
+TEST_F(Health, AnOverkillLeavesHitPointsAtZero) {
+    mvx::player_hp = 5;
+    mvx::damage_player(10);
+    EXPECT_EQ(mvx::player_hp, 0);
+    EXPECT_EQ(mvx::hp_text.text(), "HP: -5") << "the fatal strike's own counter write";
+}
+
+TEST_F(Health, EachFlashGoesOneTenthOfASecondAfterItCameInEitherStateAndAcrossARestart) {
+    // Flashes are the only objects that wait for a delayed destruction.
+    const auto flashes = [] { return engine::scene_counts().pending_destructions; };
+    const int objects = engine::scene_counts().objects;
+    mvx::damage_player(10);
+    EXPECT_EQ(engine::scene_counts().objects, objects + 1);
+    step(0.05);
+    mvx::damage_player(10);  // overlapping flashes, each on its own clock
+    EXPECT_EQ(flashes(), 2);
+    step(0.05);
+    EXPECT_EQ(flashes(), 1);
+    step(0.05);
+    EXPECT_EQ(flashes(), 0);
+
+    // The fatal strike's flash goes in game over, and across a restart straight after it.
+    mvx::player_hp = 10;
+    mvx::damage_player(10);
+    step(0.04);
+    EXPECT_EQ(flashes(), 1);
+    mvx::reset_game();
+    step(0.04);
+    EXPECT_EQ(flashes(), 1);
+    const int with_flash = engine::scene_counts().objects;
+    step(0.03);
+    EXPECT_EQ(flashes(), 0);
+    EXPECT_EQ(engine::scene_counts().objects, with_flash - 1);
+}
+
+TEST_F(Health, RestartBeginsAnEmptyGameWhereThePlayerStoodLooking) {
+    mvx::player.turn(75, 10);
+    mvx::score = 7;
+    const std::vector<mvx::Enemy> field = mvx::enemies;
+    lose();
+    mvx::reset_game();
+    EXPECT_TRUE(mvx::enemies.empty());
+    for (const mvx::Enemy& e : field) EXPECT_FALSE(e.object.alive());
+    EXPECT_EQ(mvx::player_hp, 100);
+    EXPECT_EQ(mvx::score, 0);
+    EXPECT_EQ(mvx::hp_text.text(), "HP: 100");
+    EXPECT_EQ(mvx::score_text.text(), "SCORE: 0");
+    EXPECT_FALSE(mvx::game_over_text.enabled());
+    EXPECT_EQ(mvx::game_over_text.text(), "GAME OVER\nPRESS R TO RESTART") << "only hidden";
+    EXPECT_TRUE(engine::mouse_locked());
+    EXPECT_TRUE(mvx::player.enabled());
+    expect_near(mvx::player.position(), {0, 1, 0});
+    EXPECT_EQ(mvx::player.heading(), 75);
+    EXPECT_EQ(mvx::player.pitch(), 10);
+
+    // A second game over shows the same banner again.
+    lose();
+    EXPECT_TRUE(mvx::game_over_text.enabled());
+    EXPECT_EQ(mvx::game_over_text.text(), "GAME OVER\nPRESS R TO RESTART");
+}
+
+// Rows of the frame that hold red banner text, grouped into bands.
+int red_text_bands(const engine::Image& frame, int x0, int x1, int y0, int y1) {
+    int bands = 0;
+    bool inside = false;
+    for (int y = y0; y < y1; ++y) {
+        int red = 0;
+        for (int x = x0; x < x1; ++x)
+            red += frame.at(x, y, 0) > 170 && frame.at(x, y, 1) < 60 && frame.at(x, y, 2) < 60 ? 1 : 0;
+        if (red > 3 && !inside) ++bands;
+        inside = red > 3;
+    }
+    return bands;
+}
+
+TEST_F(Health, TheFlashCoversTheViewAndTheBannerReadsTwoLinesAtTheCentre) {
+    clear_field();
+    mvx::gun.set_enabled(false);
+    step(0, 1, true);
+    const engine::Image before = engine::capture_frame();
+    mvx::player_hp = 10;
+    mvx::damage_player(10);
+    step(0, 1, true);
+    const engine::Image flashed = engine::capture_frame();
+    const int w = flashed.width, h = flashed.height;
+    for (const auto& [x, y] : {std::pair{2, 2}, {w - 3, 2}, {2, h - 3}, {w - 3, h - 3}, {w / 3, h / 3}, {w / 2, h - 50}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        EXPECT_GT(flashed.at(x, y, 0) - flashed.at(x, y, 2), before.at(x, y, 0) - before.at(x, y, 2) + 40);
+    }
+    step(0.1, 1, true);
+    const engine::Image banner = engine::capture_frame();
+    EXPECT_EQ(red_text_bands(banner, w / 3, w * 2 / 3, h / 3, h * 2 / 3), 2);
+    EXPECT_EQ(red_text_bands(banner, 0, w, 0, h / 3), 0);
+    EXPECT_EQ(red_text_bands(banner, 0, w, h * 2 / 3, h), 0);
+}
+
+}  // namespace
+}  // namespace mvx_test

@@ -1,0 +1,42 @@
+// Without a display the game must say so in one line and stop, not crash.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "engine/app.h"
+
+namespace {
+
+TEST(NoDisplay, OpeningTheApplicationFailsWithAClearError) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    try {
+        engine::open_application({.hidden = true});
+        FAIL() << "opened without a display";
+    } catch (const engine::StartupError& error) {
+        EXPECT_NE(std::string(error.what()).find("no display"), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(engine::application_open());
+}
+
+TEST(NoDisplay, TheGameExitsWithStatusOneAndOneLine) {
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " MVX_GAME_BINARY " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    std::array<char, 512> buffer;
+    while (std::fgets(buffer.data(), int(buffer.size()), pipe)) output += buffer.data();
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    EXPECT_EQ(output.rfind("morvinox: ", 0), 0u) << output;
+}
+
+}  // namespace
