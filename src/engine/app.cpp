@@ -8,6 +8,8 @@
 #include <Bites/OgreTrays.h>
 #include <RTShaderSystem/OgreRTShaderSystem.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +30,14 @@ class StderrLog : public Ogre::LogListener {
         if (!skip && level >= Ogre::LML_WARNING) std::fprintf(stderr, "morvinox: engine: %s\n", message.c_str());
     }
 };
+
+// The X server went away under the running game. Xlib would exit() and let the engine's
+// static destructors run against a dead display; say so once and leave at once instead.
+int display_lost(Display*) {
+    static const char message[] = "morvinox: the connection to the display was lost; quitting\n";
+    [[maybe_unused]] const auto written = write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(1);
+}
 
 class ExitButtonListener : public OgreBites::TrayListener {
     void buttonHit(OgreBites::Button*) override { engine::quit(); }
@@ -208,6 +218,7 @@ void open_window(Engine& e, const AppSettings& s) {
     options["vsync"] = s.vsync ? "true" : "false";
     options["gamma"] = "false";
     e.window = e.root->createRenderWindow("MVX", unsigned(s.width), unsigned(s.height), false, &options);
+    XSetIOErrorHandler(display_lost);
 }
 
 }  // namespace

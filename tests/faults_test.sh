@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The real binary against a broken environment: bad sound files, a read-only HOME and working
+# folder, and the display going away under it. Each case must end cleanly, never crash or hang.
+set -u
+game=$(realpath "$1")
+sound=$(dirname "$game")/Assets/shoot.wav
+scratch=$(mktemp -d)
+servers=()
+cleanup() {
+    for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null; done
+    chmod -R u+w "$scratch" 2>/dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+start_display() {  # sets display and server
+    : >"$scratch/display"
+    Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+    server=$!
+    servers+=("$server")
+    for _ in $(seq 200); do [ -s "$scratch/display" ] && break; sleep 0.05; done
+    display=":$(cat "$scratch/display")"
+}
+
+# Runs the game from $1 (a folder holding the binary and its Assets) until its window shows,
+# then presses Escape. Leaves the exit status in $status and standard error in $scratch/err.
+play_and_quit() {
+    local folder=$1 home=${2:-$scratch/home} work=${3:-$scratch/work}
+    mkdir -p "$home" "$work"
+    (cd "$work" && DISPLAY=$display HOME=$home SDL_AUDIODRIVER=dummy exec timeout 60 "$folder/morvinox") \
+        2>"$scratch/err" &
+    local pid=$!
+    local window=""
+    for _ in $(seq 300); do
+        window=$(DISPLAY=$display xdotool search --name "MVX - Morvinox" 2>/dev/null | head -1)
+        [ -n "$window" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    sleep 1
+    [ -n "$window" ] && DISPLAY=$display xdotool key --window "$window" Escape
+    wait "$pid"
+    status=$?
+}
+
+start_display
+mkdir -p "$scratch/game/Assets"
+cp "$game" "$scratch/game/morvinox"
+
+# name # how to make the file # lines on standard error (SDL plays what a file cut short
+# holds, so that one may say nothing)
+while IFS='#' read -r name make lines; do
+    rm -rf "$scratch/game/Assets/shoot.wav"
+    (cd "$scratch/game/Assets" && eval "$make")
+    play_and_quit "$scratch/game"
+    [ "$status" -eq 0 ] || fail "$name: exit status $status"
+    count=$(wc -l <"$scratch/err")
+    case $lines in
+        at-most-1) [ "$count" -le 1 ] ;;
+        *) [ "$count" -eq "$lines" ] ;;
+    esac || fail "$name: $count lines on standard error: $(cat "$scratch/err")"
+    [ "$count" -eq 0 ] || grep -q "shoot.wav" "$scratch/err" || fail "$name: no word about the sound file"
+done <<'CASES'
+a valid sound#cp "$sound" shoot.wav#0
+missing#true#1
+empty#: >shoot.wav#1
+a folder in its place#mkdir shoot.wav#1
+a truncated header#head -c 20 "$sound" >shoot.wav#1
+not a WAV at all#printf 'this is a text file, not a sound\n' >shoot.wav#1
+random bytes#head -c 65536 /dev/urandom >shoot.wav#1
+a header claiming more data than the file holds#head -c 4000 "$sound" >shoot.wav#at-most-1
+a very large file#truncate -s 400M shoot.wav#1
+CASES
+
+# Read-only HOME and working folder: nothing is written, so nothing fails.
+cp "$sound" "$scratch/game/Assets/shoot.wav"
+mkdir -p "$scratch/ro-home" "$scratch/ro-work"
+chmod 555 "$scratch/ro-home" "$scratch/ro-work"
+play_and_quit "$scratch/game" "$scratch/ro-home" "$scratch/ro-work"
+[ "$status" -eq 0 ] || fail "read-only folders: exit status $status: $(cat "$scratch/err")"
+[ ! -s "$scratch/err" ] || fail "read-only folders: $(cat "$scratch/err")"
+
+# The display goes away while the game runs.
+(cd "$scratch/work" && DISPLAY=$display HOME=$scratch/home SDL_AUDIODRIVER=dummy exec timeout 60 "$scratch/game/morvinox") \
+    2>"$scratch/err" &
+pid=$!
+for _ in $(seq 300); do
+    DISPLAY=$display xdotool search --name "MVX - Morvinox" >/dev/null 2>&1 && break
+    sleep 0.1
+done
+sleep 1
+kill "$server"
+wait "$pid"
+status=$?
+[ "$status" -eq 1 ] || fail "display lost: exit status $status (124 means it hung)"
+grep -q "display was lost" "$scratch/err" || fail "display lost: no message: $(cat "$scratch/err")"
+
+if [ "$failures" -eq 0 ]; then
+    echo "faults: all cases passed"
+else
+    echo "faults: $failures failed"
+    exit 1
+fi
