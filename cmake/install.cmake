@@ -37,8 +37,12 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME morvinox)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "first-person survival shooter against marching red boxes")
-set(CPACK_PACKAGE_DESCRIPTION
-  "MVX - Morvinox is a small first-person shooter. Red box enemies keep walking at you across a tiled field; aim with the mouse and shoot them down with the left button before they reach you. When your health runs out, press R to play again.")
+# Debian wants the long description in lines of under 80 columns; CPack keeps our breaks.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "MVX - Morvinox is a small first-person shooter. Red box enemies keep"
+  "walking at you across a tiled field; aim with the mouse and shoot them down"
+  "with the left button before they reach you. When your health runs out,"
+  "press R to play again.")
 set(MVX_PACKAGE_MAINTAINER "Morvinox maintainers <maintainers@morvinox.invalid>"
   CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT ${MVX_PACKAGE_MAINTAINER})

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build tree and checks that what it installs is complete and
+# that the installed game finds its own files. Needs an X display (tests/with_display.sh gives
+# one), dpkg-dev, desktop-file-utils, appstream and xdotool.
+# Usage: check_package.sh BUILD_FOLDER [CPACK]
+set -u
+build=$(realpath "${1:?usage: check_package.sh BUILD_FOLDER [CPACK]}")
+cpack=${2:-cpack}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+stop() { echo "FAIL: $*"; exit 1; }
+
+[ -n "${DISPLAY:-}" ] || stop "no X display to run the installed game on; run under tests/with_display.sh"
+for tool in dpkg-deb desktop-file-validate appstreamcli xdotool file; do
+    command -v "$tool" >/dev/null || stop "$tool is not installed"
+done
+
+(cd "$build" && "$cpack" -G DEB -B "$scratch/out") >"$scratch/cpack.log" 2>&1 \
+    || { cat "$scratch/cpack.log"; stop "cpack could not build the package"; }
+debs=("$scratch"/out/morvinox_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || stop "cpack made no single morvinox_*.deb: ${debs[*]}"
+deb=${debs[0]}
+
+dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$scratch/files"
+desktop=/usr/share/applications/morvinox.desktop
+metainfo=$(grep '^/usr/share/metainfo/.*\.metainfo\.xml$' "$scratch/files" | head -1)
+[ -n "$metainfo" ] || fail "no AppStream metainfo under /usr/share/metainfo"
+for path in /usr/bin/morvinox /usr/share/morvinox/Assets/shoot.wav "$desktop" \
+    /usr/share/icons/hicolor/scalable/apps/morvinox.svg; do
+    grep -qxF "$path" "$scratch/files" || fail "the package lacks $path"
+done
+
+dpkg -x "$deb" "$scratch/root" || stop "dpkg -x could not unpack the package"
+root=$scratch/root
+
+# A bitmap that is not the size its folder names is scaled by every desktop that shows it.
+for size in 16 32 48 64 128 256; do
+    icon=/usr/share/icons/hicolor/${size}x${size}/apps/morvinox.png
+    if ! grep -qxF "$icon" "$scratch/files"; then
+        fail "the package lacks $icon"
+    elif ! file "$root$icon" | grep -q "PNG image data, $size x $size,"; then
+        fail "$icon is not a ${size}x${size} PNG: $(file -b "$root$icon")"
+    fi
+done
+
+# The package's dependencies, as bare names, one a line; alternatives count too.
+dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep . >"$scratch/depends"
+for pattern in 'libogre1\.12.*' 'libsdl2-2\.0-0' 'libsdl2-mixer-2\.0-0' 'libgl1-mesa-dri' 'fonts-dejavu-core'; do
+    grep -qx "$pattern" "$scratch/depends" || fail "Depends names no $pattern: $(dpkg-deb -f "$deb" Depends)"
+done
+
+if [ -f "$root$desktop" ]; then
+    desktop-file-validate "$root$desktop" || fail "$desktop does not validate"
+    # What the entry points at must be in the package, or the menu item is dead or blank.
+    exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$root$desktop")
+    icon_name=$(sed -n 's/^Icon=//p' "$root$desktop")
+    grep -qxF "/usr/bin/$exec_name" "$scratch/files" || fail "$desktop runs '$exec_name', not in /usr/bin"
+    grep -q "^/usr/share/icons/hicolor/.*/apps/$icon_name\.\(png\|svg\)$" "$scratch/files" \
+        || fail "$desktop names icon '$icon_name', which the package does not hold"
+fi
+if [ -n "$metainfo" ]; then
+    appstreamcli validate --no-net "$root$metainfo" >"$scratch/appstream.log" 2>&1 \
+        || { cat "$scratch/appstream.log"; fail "$metainfo does not validate"; }
+    grep -q "<launchable type=\"desktop-id\">${desktop##*/}</launchable>" "$root$metainfo" \
+        || fail "$metainfo does not launch ${desktop##*/}"
+fi
+
+game=$root/usr/bin/morvinox
+[ -x "$game" ] || stop "no executable $game to run"
+mkdir -p "$scratch/elsewhere"
+
+# Without a display the installed binary must get as far as asking for one: its libraries load.
+(cd "$scratch/elsewhere" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 "$game") 2>"$scratch/err"
+status=$?
+[ "$status" -eq 1 ] && grep -q "no display" "$scratch/err" \
+    || fail "without a display the installed game exited $status with: $(cat "$scratch/err")"
+
+# Runs the game at $1 from another folder until its window shows, then presses Escape.
+# Leaves the exit status in $status and standard error in $scratch/err.
+play_and_quit() {
+    (cd "$scratch/elsewhere" && SDL_AUDIODRIVER=dummy exec timeout 60 "$1") 2>"$scratch/err" &
+    local pid=$! window=""
+    for _ in $(seq 300); do
+        window=$(xdotool search --name "^MVX - Morvinox$" 2>/dev/null | head -1)
+        [ -n "$window" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$window" ] && xdotool key --window "$window" Escape
+    wait "$pid"
+    status=$?
+    [ -n "$window" ] || fail "$1 showed no window; it said: $(cat "$scratch/err")"
+}
+
+# The sound is loaded only once a window is open, so only a real start shows whether the
+# installed binary finds the installed asset.
+play_and_quit "$game"
+[ "$status" -eq 0 ] || fail "the installed game exited $status after Escape: $(cat "$scratch/err")"
+! grep -i "shoot\.wav" "$scratch/err" || fail "the installed game did not load its sound"
+
+# The same start without the installed asset must complain, or the check above proves nothing.
+rm -r "$root/usr/share/morvinox"
+play_and_quit "$game"
+grep -q "cannot read .*shoot\.wav" "$scratch/err" \
+    || fail "the game said nothing of its missing sound, so its lookup went unchecked: $(cat "$scratch/err")"
+
+[ "$failures" -eq 0 ] || { echo "$failures package check(s) failed"; exit 1; }
+echo "package $(basename "$deb") is complete and its game finds its files"
