@@ -55,7 +55,7 @@ while IFS='#' read -r name make lines; do
     rm -rf "$scratch/game/Assets/shoot.wav"
     (cd "$scratch/game/Assets" && eval "$make")
     play_and_quit "$scratch/game"
-    [ "$status" -eq 0 ] || fail "$name: exit status $status"
+    [ "$status" -eq 0 ] || fail "$name: exit status $status: $(cat "$scratch/err")"
     count=$(wc -l <"$scratch/err")
     case $lines in
         at-most-1) [ "$count" -le 1 ] ;;

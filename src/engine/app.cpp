@@ -75,13 +75,25 @@ void dispatch(std::string_view name, bool pressed, bool released) {
     if (e.input_hook) e.input_hook(name);
 }
 
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// SDL owns the X window and has already resized it; Ogre 1.12 still sends a resize request for
+// a window it does not own, with no window id. Its refusal is expected and harmless.
+void resize_render_window(Engine& e, int width, int height) {
+    Display* ogre_display = nullptr;
+    e.window->getCustomAttribute("XDISPLAY", &ogre_display);
+    auto* previous = XSetErrorHandler(ignore_x_error);
+    e.window->resize(unsigned(std::max(1, width)), unsigned(std::max(1, height)));
+    if (ogre_display) XSync(ogre_display, False);
+    XSetErrorHandler(previous);
+}
+
 void handle_window_event(const SDL_WindowEvent& w) {
     Engine& e = engine();
     switch (w.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            e.window->windowMovedOrResized();
-            e.window->resize(unsigned(w.data1), unsigned(w.data2));
-            e.camera->setAspectRatio(Ogre::Real(w.data1) / Ogre::Real(std::max(1, w.data2)));
+            resize_render_window(e, w.data1, w.data2);
+            e.camera->setAspectRatio(Ogre::Real(e.window->getWidth()) / Ogre::Real(std::max(1u, e.window->getHeight())));
             layout_hud();
             if (e.trays) e.trays->adjustTrays();
             break;
@@ -382,6 +394,7 @@ void set_mouse_lock(bool on) {
 }
 
 bool mouse_locked() { return engine().mouse_lock_wanted; }
+bool mouse_held() { return engine().mouse_lock_wanted && engine().focused; }
 
 void quit() { engine().quit = true; }
 bool quit_requested() { return engine().quit; }
@@ -427,6 +440,12 @@ void inject_mouse_motion(int dx, int dy) {
     e.player.look_dy += dy;
 }
 
+void inject_focus(bool focused) {
+    SDL_WindowEvent w{};
+    w.event = focused ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    handle_window_event(w);
+}
+
 Image capture_frame() {
     Engine& e = engine();
     Image image;
@@ -441,6 +460,12 @@ Image capture_frame() {
 void resize_window(int width, int height) {
     Engine& e = engine();
     SDL_SetWindowSize(e.sdl_window, width, height);
+    // Ogre asks the X server for the size on a connection of its own: let SDL's request land first.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(e.sdl_window, &info) && info.subsystem == SDL_SYSWM_X11) XSync(info.info.x11.display, False);
+    // A hidden window is never swapped, and Mesa learns a drawable's new size at a swap.
+    if (e.settings.hidden) e.window->swapBuffers();
     SDL_WindowEvent w{};
     w.event = SDL_WINDOWEVENT_SIZE_CHANGED;
     w.data1 = width;

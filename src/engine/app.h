@@ -43,7 +43,8 @@ const WindowSettings& window_settings();
 
 void set_hooks(UpdateHook update, InputHook input);
 void set_mouse_lock(bool on);
-bool mouse_locked();
+bool mouse_locked();  // what the game asked for
+bool mouse_held();    // whether the pointer is held now: locked, and the window has the focus
 void quit();
 bool quit_requested();
 
@@ -61,6 +62,8 @@ void step_frame(double frame_time, bool draw = true);
 void inject_input(std::string_view event_name);
 // Mouse motion in pixels, as the locked mouse reports it.
 void inject_mouse_motion(int dx, int dy);
+// The window losing or regaining the keyboard focus.
+void inject_focus(bool focused);
 
 struct Image {
     int width = 0, height = 0;

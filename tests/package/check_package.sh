@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree and checks that what it installs is complete and
 # that the installed game finds its own files. Needs an X display (tests/with_display.sh gives
-# one), dpkg-dev, desktop-file-utils, appstream and xdotool.
+# one), dpkg-dev, file, desktop-file-utils, appstream and xdotool.
 # Usage: check_package.sh BUILD_FOLDER [CPACK]
 set -u
 build=$(realpath "${1:?usage: check_package.sh BUILD_FOLDER [CPACK]}")
@@ -46,7 +46,7 @@ for size in 16 32 48 64 128 256; do
 done
 
 # The package's dependencies, as bare names, one a line; alternatives count too.
-dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep . >"$scratch/depends"
+dpkg-deb -f "$deb" Depends | tr ',|' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep . >"$scratch/depends"
 for pattern in 'libogre1\.12.*' 'libsdl2-2\.0-0' 'libsdl2-mixer-2\.0-0' 'libgl1-mesa-dri' 'fonts-dejavu-core'; do
     grep -qx "$pattern" "$scratch/depends" || fail "Depends names no $pattern: $(dpkg-deb -f "$deb" Depends)"
 done
@@ -88,7 +88,12 @@ play_and_quit() {
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
-    [ -n "$window" ] && xdotool key --window "$window" Escape
+    # A key pressed while the game is still starting up may be swallowed; press until it goes.
+    for _ in $(seq 40); do
+        [ -n "$window" ] && kill -0 "$pid" 2>/dev/null || break
+        xdotool key --window "$window" Escape 2>/dev/null
+        sleep 0.25
+    done
     wait "$pid"
     status=$?
     [ -n "$window" ] || fail "$1 showed no window; it said: $(cat "$scratch/err")"

@@ -1,0 +1,70 @@
+#include "game_fixture.h"
+
+namespace mvx_test {
+namespace {
+
+using Window = Game;
+
+struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, count = 0;
+    void add(int x, int y) {
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        ++count;
+    }
+    double centre_x() const { return (x0 + x1) / 2.0; }
+};
+
+template <class Pred>
+Box find_pixels(const engine::Image& f, int y_from, int y_to, Pred pred) {
+    Box box;
+    for (int y = y_from; y < y_to; ++y)
+        for (int x = 0; x < f.width; ++x)
+            if (pred(f.at(x, y, 0), f.at(x, y, 1), f.at(x, y, 2))) box.add(x, y);
+    return box;
+}
+
+TEST_F(Window, OtherSizesKeepTheHudLayoutAndAnUnstretchedView) {
+    clear_field();
+    place_enemy({0, 1, 8});  // 1 wide, 2 tall, straight ahead
+    mvx::gun.set_enabled(false);
+    for (const auto& [w, h] : {std::pair{960, 720}, {1152, 720}, {1680, 720}, {1280, 720}, {1600, 900}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        engine::resize_window(w, h);
+        step(0, 2, true);
+        const engine::Image f = engine::capture_frame();
+        ASSERT_EQ(f.width, w);
+        ASSERT_EQ(f.height, h);
+        const Box title = find_pixels(f, 0, h / 8, [](int r, int g, int b) { return b > 200 && g > 90 && g < 170 && r < 60; });
+        ASSERT_GT(title.count, 100);
+        EXPECT_NEAR(title.centre_x(), w / 2.0, 3);
+        EXPECT_GT(title.y0, 0);
+        const Box counters = find_pixels(f, 0, h / 4, [](int r, int g, int b) { return r > 220 && g > 220 && b > 220; });
+        ASSERT_GT(counters.count, 100);
+        EXPECT_GT(counters.x0, 0) << "inside the left edge";
+        EXPECT_LT(counters.x1, w / 4) << "near the upper-left corner";
+        const Box enemy = find_pixels(f, h / 4, h, [](int r, int g, int b) { return r > 120 && g < 60 && b < 60; });
+        ASSERT_GT(enemy.count, 100);
+        const double aspect = double(enemy.y1 - enemy.y0 + 1) / double(enemy.x1 - enemy.x0 + 1);
+        EXPECT_NEAR(aspect, 2 * 8 / 7.5, 0.15) << "a 1 by 2 box seen square-on keeps its shape";
+        EXPECT_NEAR(enemy.centre_x(), w / 2.0, 2);
+    }
+}
+
+TEST_F(Window, FocusLostReleasesTheMouseAndFocusRegainedLocksItOnlyWhilePlaying) {
+    EXPECT_TRUE(engine::mouse_held());
+    engine::inject_focus(false);
+    EXPECT_FALSE(engine::mouse_held());
+    engine::inject_input("w");
+    engine::inject_focus(false);
+    step(0.5);
+    expect_near(mvx::player.position(), {0, 0, 0}, 1e-9);
+    engine::inject_focus(true);
+    EXPECT_TRUE(engine::mouse_held());
+    lose();
+    engine::inject_focus(false);
+    engine::inject_focus(true);
+    EXPECT_FALSE(engine::mouse_held());
+}
+
+}  // namespace
+}  // namespace mvx_test
