@@ -350,7 +350,8 @@ void close_application() {
         e.root.reset();
     }
     if (e.sdl_window) SDL_DestroyWindow(e.sdl_window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    close_audio();
+    SDL_Quit();
     e.log_manager.reset();
     the_engine.reset();
 }

@@ -145,5 +145,6 @@ void layout_player_cursor();
 void destroy_hud();
 void apply_mouse_lock();
 ObjectSlot* find(SceneObject object);
+void close_audio();
 
 }  // namespace engine::detail

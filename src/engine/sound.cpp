@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
+#include <algorithm>
 #include <system_error>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -17,6 +19,7 @@ namespace {
 bool audio_open = false;
 bool audio_tried = false;
 long plays = 0;
+std::vector<Mix_Chunk*> loaded_chunks;  // every chunk a Sound may name, until the audio closes
 // A sound effect is seconds long; a file far larger than that is not one, and loading it
 // whole would stall the start-up.
 constexpr std::uintmax_t largest_sound_file = 32u << 20;
@@ -87,12 +90,13 @@ Sound load_sound(const std::string& relative_path) {
         std::fprintf(stderr, "morvinox: cannot load %s (%s); playing without sound\n", path.c_str(), Mix_GetError());
         return {};
     }
+    loaded_chunks.push_back(chunk);
     return Sound{chunk};
 }
 
 void Sound::play() const {
     ++plays;
-    if (!chunk || !audio_open) return;
+    if (!chunk || !audio_open || std::ranges::find(loaded_chunks, chunk) == loaded_chunks.end()) return;
     if (Mix_PlayChannel(-1, static_cast<Mix_Chunk*>(chunk), 0) < 0) {
         // Every channel busy: cut the oldest play short rather than drop this one.
         const int oldest = Mix_GroupOldest(-1);
@@ -101,5 +105,20 @@ void Sound::play() const {
 }
 
 long sounds_played() { return plays; }
+
+namespace detail {
+
+void close_audio() {
+    if (audio_open) {
+        Mix_HaltChannel(-1);
+        for (Mix_Chunk* chunk : loaded_chunks) Mix_FreeChunk(chunk);
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    loaded_chunks.clear();
+    audio_open = audio_tried = false;
+}
+
+}  // namespace detail
 
 }  // namespace engine

@@ -1,0 +1,19 @@
+// Linked into the sanitizer build's tests only. The GL driver and the engine's plugins are
+// unloaded before LeakSanitizer looks, which leaves their allocations without a name to
+// suppress them by; holding them loaded lets the suppressions in lsan.supp name them.
+
+#include <dlfcn.h>
+
+#include <initializer_list>
+
+namespace {
+
+const bool held = [] {
+    for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+                               "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so",
+                               MVX_OGRE_PLUGIN_DIR "/RenderSystem_GL3Plus.so", MVX_OGRE_PLUGIN_DIR "/Codec_STBI.so"})
+        dlopen(driver, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+    return true;
+}();
+
+}  // namespace
