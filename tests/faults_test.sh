@@ -82,6 +82,31 @@ play_and_quit "$scratch/game" "$scratch/ro-home" "$scratch/ro-work"
 [ "$status" -eq 0 ] || fail "read-only folders: exit status $status: $(cat "$scratch/err")"
 [ ! -s "$scratch/err" ] || fail "read-only folders: $(cat "$scratch/err")"
 
+# Hidden from the screen and shown again (a minimised window is unmapped): the game draws
+# nothing meanwhile, then goes on and still answers the keyboard.
+(cd "$scratch/work" && DISPLAY=$display HOME=$scratch/home SDL_AUDIODRIVER=dummy exec timeout 60 "$scratch/game/morvinox") \
+    2>"$scratch/err" &
+pid=$!
+window=""
+for _ in $(seq 300); do
+    window=$(DISPLAY=$display xdotool search --name "MVX - Morvinox" 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+sleep 1
+DISPLAY=$display xdotool windowunmap --sync "$window"
+sleep 2
+kill -0 "$pid" 2>/dev/null || fail "minimised: the game ended while hidden"
+DISPLAY=$display xdotool windowmap --sync "$window"
+sleep 2
+DISPLAY=$display import -window "$window" "$scratch/restored.png" 2>/dev/null
+colours=$(convert "$scratch/restored.png" -format "%k" info: 2>/dev/null || echo 0)
+[ "${colours:-0}" -gt 50 ] || fail "restored: the window shows $colours colours, not the game"
+DISPLAY=$display xdotool key --window "$window" Escape
+wait "$pid"
+status=$?
+[ "$status" -eq 0 ] || fail "restored: exit status $status: $(cat "$scratch/err")"
+
 # The display goes away while the game runs.
 (cd "$scratch/work" && DISPLAY=$display HOME=$scratch/home SDL_AUDIODRIVER=dummy exec timeout 60 "$scratch/game/morvinox") \
     2>"$scratch/err" &
