@@ -82,6 +82,13 @@ play_and_quit "$scratch/game" "$scratch/ro-home" "$scratch/ro-work"
 [ "$status" -eq 0 ] || fail "read-only folders: exit status $status: $(cat "$scratch/err")"
 [ ! -s "$scratch/err" ] || fail "read-only folders: $(cat "$scratch/err")"
 
+# A driver that offers no OpenGL 3: one line that says so, and exit status 1.
+(cd "$scratch/work" && DISPLAY=$display HOME=$scratch/home SDL_AUDIODRIVER=dummy MESA_GL_VERSION_OVERRIDE=2.1 \
+    exec timeout 60 "$scratch/game/morvinox") 2>"$scratch/err"
+status=$?
+[ "$status" -eq 1 ] || fail "no OpenGL 3: exit status $status"
+[ "$(wc -l <"$scratch/err")" -eq 1 ] && grep -q "OpenGL 3" "$scratch/err" || fail "no OpenGL 3: $(cat "$scratch/err")"
+
 # Hidden from the screen and shown again (a minimised window is unmapped): the game draws
 # nothing meanwhile, then goes on and still answers the keyboard.
 (cd "$scratch/work" && DISPLAY=$display HOME=$scratch/home SDL_AUDIODRIVER=dummy exec timeout 60 "$scratch/game/morvinox") \

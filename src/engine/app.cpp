@@ -24,11 +24,27 @@ namespace {
 std::unique_ptr<Engine> the_engine;
 
 // Only the engine's warnings and errors reach the player's terminal; nothing goes to a file.
+// Those of the start-up wait for its end: when it fails, the one line that says why is enough.
 class StderrLog : public Ogre::LogListener {
+public:
+    void start_up_done(bool succeeded) {
+        starting = false;
+        if (succeeded)
+            for (const auto& line : held) std::fprintf(stderr, "%s\n", line.c_str());
+        held.clear();
+    }
+
+private:
     void messageLogged(const Ogre::String& message, Ogre::LogMessageLevel level, bool, const Ogre::String&,
                        bool& skip) override {
-        if (!skip && level >= Ogre::LML_WARNING) std::fprintf(stderr, "morvinox: engine: %s\n", message.c_str());
+        if (skip || level < Ogre::LML_WARNING) return;
+        if (starting)
+            held.push_back("morvinox: engine: " + message);
+        else
+            std::fprintf(stderr, "morvinox: engine: %s\n", message.c_str());
     }
+    bool starting = true;
+    std::vector<std::string> held;
 };
 
 // The X server went away under the running game. Xlib would exit() and let the engine's
@@ -269,12 +285,14 @@ void open_application(const AppSettings& settings) {
     Engine& e = *the_engine;
     e.settings = settings;
     std::string failure;
+    StderrLog* start_log = nullptr;
     try {
         e.log_manager = std::make_unique<Ogre::LogManager>();
         Ogre::Log* log = e.log_manager->createLog("", true, false, true);
         log->setLogDetail(Ogre::LL_LOW);
         e.log_listener = std::make_unique<StderrLog>();
         log->addListener(e.log_listener.get());
+        start_log = static_cast<StderrLog*>(e.log_listener.get());
 
         // The display first: the renderer's plugin needs it as soon as it is loaded. Ogre's
         // renderer speaks GLX, so SDL must use X11 too, not whatever else it finds.
@@ -324,6 +342,7 @@ void open_application(const AppSettings& settings) {
     } catch (const std::exception& error) {
         failure = std::string("cannot start the 3-D engine (OpenGL 3 is needed): ") + error.what();
     }
+    if (start_log) start_log->start_up_done(failure.empty());
     // Torn down only once the exception is gone: its code may live in a plugin being unloaded.
     if (!failure.empty()) {
         close_application();
