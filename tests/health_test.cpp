@@ -125,6 +125,11 @@ TEST_F(Health, TheFlashCoversTheViewAndTheBannerReadsTwoLinesAtTheCentre) {
     EXPECT_EQ(red_text_bands(banner, w / 3, w * 2 / 3, h / 3, h * 2 / 3), 2);
     EXPECT_EQ(red_text_bands(banner, 0, w, 0, h / 3), 0);
     EXPECT_EQ(red_text_bands(banner, 0, w, h * 2 / 3, h), 0);
+    int cursor = 0;  // the azure aiming cursor is gone while the controller is off
+    for (int y = h / 2 - 12; y < h / 2 + 12; ++y)
+        for (int x = w / 2 - 12; x < w / 2 + 12; ++x)
+            cursor += banner.at(x, y, 2) > 200 && banner.at(x, y, 0) < 60 ? 1 : 0;
+    EXPECT_EQ(cursor, 0);
 }
 
 }  // namespace

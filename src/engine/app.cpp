@@ -334,8 +334,9 @@ void open_application(const AppSettings& settings) {
         e.text_hud = overlays.create("mvx/hud-text");
         e.text_hud->setZOrder(200);
         e.text_hud->show();
+        // Under the texts, so the game-over banner is never crossed by the aiming cursor.
         e.cursor_hud = overlays.create("mvx/hud-cursor");
-        e.cursor_hud->setZOrder(300);
+        e.cursor_hud->setZOrder(150);
         e.cursor_hud->show();
     } catch (const StartupError& error) {
         failure = error.what();

@@ -96,6 +96,17 @@ void advance_player(double dt) {
     }
 }
 
+// A switched-off controller aims at nothing, so its cursor is out of sight meanwhile.
+void show_cursor(const PlayerState& p) {
+    const bool shown = p.cursor_visible && p.enabled;
+    for (auto* bar : {p.cursor_h, p.cursor_v}) {
+        if (shown)
+            bar->show();
+        else
+            bar->hide();
+    }
+}
+
 void layout_player_cursor() {
     PlayerState& p = state();
     if (!p.cursor_h) return;
@@ -161,18 +172,13 @@ void Player::set_gravity(double g) const { state().gravity = g; }
 void Player::set_enabled(bool on) const {
     state().enabled = on;
     if (!on) release_held_keys();
+    show_cursor(state());
 }
 bool Player::enabled() const { return state().enabled; }
 
 void Player::set_cursor_visible(bool on) const {
-    PlayerState& p = state();
-    p.cursor_visible = on;
-    for (auto* bar : {p.cursor_h, p.cursor_v}) {
-        if (on)
-            bar->show();
-        else
-            bar->hide();
-    }
+    state().cursor_visible = on;
+    show_cursor(state());
 }
 bool Player::cursor_visible() const { return state().cursor_visible; }
 void Player::set_cursor_colour(Colour c) const {
