@@ -7,7 +7,10 @@
 
 namespace mvx {
 
-double distance_xz(engine::Vec3 a, engine::Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+double distance_xz(engine::Vec3 a, engine::Vec3 b) {
+    const double dx = a.x - b.x, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
 
 void update() {
     if (player_hp <= 0) return;
@@ -21,13 +24,17 @@ void update() {
     for (const Enemy& enemy : enemies) snapshot.push_back(enemy.object);
 
     const engine::Vec3 target = player.position();
+    const double step = enemy_speed * engine::frame_time();
     for (const engine::SceneObject enemy : snapshot) {
-        engine::Vec3 direction = target - enemy.position();
+        engine::Vec3 position = enemy.position();
+        engine::Vec3 direction = target - position;
         direction.y = 0;
-        if (direction.length() > 0)
-            enemy.set_position(enemy.position() + direction.normalized() * (enemy_speed * engine::frame_time()));
+        if (direction.length() > 0) {
+            position += direction.normalized() * step;
+            enemy.set_position(position);
+        }
 
-        if (distance_xz(enemy.position(), target) < 1.5) {
+        if (distance_xz(position, target) < 1.5) {
             damage_player(10);
             std::erase_if(enemies, [&](const Enemy& e) { return e.object == enemy; });
             engine::destroy(enemy);

@@ -8,6 +8,8 @@
 namespace engine::detail {
 namespace {
 
+// Every face is flat, so lighting per vertex is exact and spares the software renderer work
+// per pixel: a fixed sun from above and behind the start view, plus sky light.
 const char* const lit_vertex = R"(#version 150
 in vec4 vertex;
 in vec3 normal;
@@ -15,25 +17,22 @@ in vec2 uv0;
 uniform mat4 world_view_proj;
 uniform mat4 normal_matrix;
 uniform float uv_repeat;
-out vec3 v_normal;
+out float v_light;
 out vec2 v_uv;
 void main() {
     gl_Position = world_view_proj * vertex;
-    v_normal = mat3(normal_matrix) * normal;
+    vec3 sun = normalize(vec3(0.35, 1.0, 0.55));
+    v_light = 0.58 + 0.42 * max(dot(normalize(mat3(normal_matrix) * normal), sun), 0.0);
     v_uv = uv0 * uv_repeat;
 }
 )";
 
-// A fixed sun from above and behind the start view, plus sky light, so the boxes read as boxes.
 const char* const lit_fragment_common = R"(
-in vec3 v_normal;
+in float v_light;
 in vec2 v_uv;
 uniform vec4 colour;
 out vec4 fragColour;
-float light() {
-    vec3 sun = normalize(vec3(0.35, 1.0, 0.55));
-    return 0.58 + 0.42 * max(dot(normalize(v_normal), sun), 0.0);
-}
+float light() { return v_light; }
 )";
 
 const char* const lit_fragment_plain = R"(
@@ -82,9 +81,9 @@ void main() {
     vec3 horizon = vec3(0.72, 0.84, 0.95);
     vec3 below = vec3(0.55, 0.62, 0.68);
     float up = clamp(d.y, 0.0, 1.0);
-    vec3 sky = mix(horizon, zenith, pow(up, 0.55));
+    vec3 sky = mix(horizon, zenith, sqrt(up));
     vec3 sun_dir = normalize(vec3(0.35, 0.6, 0.55));
-    float sun = pow(max(dot(d, sun_dir), 0.0), 48.0);
+    float sun = smoothstep(0.96, 1.0, dot(d, sun_dir));
     sky += vec3(1.0, 0.92, 0.75) * sun * 0.5;
     fragColour = vec4(d.y >= 0.0 ? sky : mix(horizon, below, clamp(-d.y * 4.0, 0.0, 1.0)), 1.0);
 }
@@ -212,8 +211,10 @@ Ogre::MaterialPtr make_lit_material(Colour colour, Texture texture, double repea
     vp->setNamedConstant("uv_repeat", float(textured ? repeat : 1.0));
     if (textured) {
         Ogre::TextureUnitState* unit = pass->createTextureUnitState("mvx/white_tile");
-        unit->setTextureFiltering(Ogre::TFO_ANISOTROPIC);
-        unit->setTextureAnisotropy(8);
+        // Trilinear, not anisotropic: Mesa's software renderer pays a sevenfold frame rate for
+        // anisotropy on a field seen at grazing angles.
+        unit->setTextureFiltering(Ogre::TFO_TRILINEAR);
+
         pass->getFragmentProgramParameters()->setNamedConstant("tile", 0);
     }
     set_material_colour(material, colour);

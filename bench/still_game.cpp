@@ -1,0 +1,72 @@
+// The game's real start-up and frame loop in a shown window, with the roster filled to ten
+// enemies that stand still, so every frame draws the same scene as the reference does.
+//   mvx_still_game [frames]   (2000 unless given)
+
+#include <OgreMaterialManager.h>
+#include <OgreTechnique.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string_view>
+
+#include "core/game.h"
+#include "engine/app.h"
+#include "frame_stats.h"
+#include "world/world.h"
+
+namespace {
+
+mvx_bench::FrameStats* stats = nullptr;
+
+// Stands in for the game's update hook, so the enemies stay put. Every call but the first
+// comes just after a frame has been drawn and swapped.
+void count_frame() {
+    static bool first_call = true;
+    if (first_call) {
+        first_call = false;
+        return;
+    }
+    if (!stats->frame_done()) engine::quit();
+}
+
+// A diagnosis aid, not a setting of the game: MVX_BENCH_FILTERING=trilinear swaps the engine's
+// anisotropic texture filtering for trilinear, to show what the filtering costs a frame.
+void apply_filtering_override() {
+    const char* filtering = std::getenv("MVX_BENCH_FILTERING");
+    if (!filtering || std::string_view(filtering) != "trilinear") return;
+    for (const auto& [handle, resource] : Ogre::MaterialManager::getSingleton().getResourceIterator()) {
+        auto* material = static_cast<Ogre::Material*>(resource.get());
+        for (Ogre::Technique* technique : material->getTechniques())
+            for (Ogre::Pass* pass : technique->getPasses())
+                for (Ogre::TextureUnitState* unit : pass->getTextureUnitStates()) unit->setTextureFiltering(Ogre::TFO_TRILINEAR);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    mvx_bench::FrameStats frame_stats(mvx_bench::frames_argument(argc, argv, 2000));
+    stats = &frame_stats;
+    try {
+        mvx::start_up({.vsync = false});
+        while (mvx::enemies.size() < std::size_t(mvx::max_enemies)) mvx::spawn_enemy();
+        const engine::Vec3 centre = mvx::player.position();
+        for (std::size_t i = 0; i < mvx::enemies.size(); ++i) {
+            // In front of the player, as spawns are, and out of striking range.
+            const double a = (-70 + 140 * double(i) / double(mvx::enemies.size() - 1)) * 3.14159265358979 / 180;
+            mvx::enemies[i].object.set_position({centre.x + 25 * std::sin(a), 1, centre.z + 25 * std::cos(a)});
+        }
+        apply_filtering_override();
+        engine::set_hooks(count_frame, nullptr);
+        engine::run();
+        frame_stats.report("still_game");
+        engine::close_application();
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "mvx_still_game: %s\n", error.what());
+        engine::close_application();
+        return 1;
+    }
+}
