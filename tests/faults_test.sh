@@ -27,9 +27,9 @@ start_display() {  # sets display and server
 # Runs the game from $1 (a folder holding the binary and its Assets) until its window shows,
 # then presses Escape. Leaves the exit status in $status and standard error in $scratch/err.
 play_and_quit() {
-    local folder=$1 home=${2:-$scratch/home} work=${3:-$scratch/work}
+    local folder=$1 home=${2:-$scratch/home} work=${3:-$scratch/work} audio=${4:-dummy}
     mkdir -p "$home" "$work"
-    (cd "$work" && DISPLAY=$display HOME=$home SDL_AUDIODRIVER=dummy exec timeout 60 "$folder/morvinox") \
+    (cd "$work" && DISPLAY=$display HOME=$home SDL_AUDIODRIVER=$audio exec timeout 60 "$folder/morvinox") \
         2>"$scratch/err" &
     local pid=$!
     local window=""
@@ -73,6 +73,17 @@ random bytes#head -c 65536 /dev/urandom >shoot.wav#1
 a header claiming more data than the file holds#head -c 4000 "$sound" >shoot.wav#at-most-1
 a very large file#truncate -s 400M shoot.wav#1
 CASES
+
+# No audio device at all, and one that fails to open: one line each, and the game plays silent.
+cp "$sound" "$scratch/game/Assets/shoot.wav"
+for driver in no-such-driver:"no audio device" disk:"cannot open the audio device"; do
+    name=${driver%%:*} expected=${driver#*:}
+    export SDL_DISKAUDIOFILE=/nonexistent/folder/audio.raw
+    play_and_quit "$scratch/game" "$scratch/home" "$scratch/work" "$name"
+    unset SDL_DISKAUDIOFILE
+    [ "$status" -eq 0 ] || fail "audio $name: exit status $status: $(cat "$scratch/err")"
+    [ "$(wc -l <"$scratch/err")" -eq 1 ] && grep -q "$expected" "$scratch/err" || fail "audio $name: $(cat "$scratch/err")"
+done
 
 # Read-only HOME and working folder: nothing is written, so nothing fails.
 cp "$sound" "$scratch/game/Assets/shoot.wav"
