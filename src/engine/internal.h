@@ -60,9 +60,6 @@ struct PendingDestruction {
     double due = 0;
 };
 
-struct HudLine {
-    Ogre::TextAreaOverlayElement* element = nullptr;
-};
 struct HudSlot {
     HudTextSettings settings;
     Ogre::OverlayContainer* panel = nullptr;  // holds the lines; the background when wanted
