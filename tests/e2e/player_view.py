@@ -32,14 +32,15 @@ AUDIO_FRAME = 4  # bytes in one stereo frame of signed 16-bit samples
 # lies just past their end, so the cursor's own pixels never hide or fake a target. Enemies
 # stand on the ground and are taller than the eye, so one under the centre crosses this row.
 SCAN_ROW = CY + 14
-# Mouse pixels to turn per screen pixel of a target's offset from the centre: a little low
-# near the centre, so that aiming closes in on a target instead of swinging past it.
-AIM_GAIN = 0.8
+# Mouse pixels to turn per screen pixel of a target's offset from the centre: a little under
+# the 0.93 measured near the centre, so that aiming closes in instead of swinging past.
+AIM_GAIN = 0.9
 BANNER_BOX = (320, 280, 960, 440)
-# Where the pointer is put to see whether the game holds it: near the centre, as a locked
-# mouse turns the view by the move, and each time elsewhere than where it was left.
+# Where the pointer is put to see whether the game holds it, each time elsewhere than where it
+# was left: during play near the centre, as a locked mouse turns the view by the move; once
+# the mouse is free, below the banner, as the game then draws a pointer of its own.
 ASIDE = (CX - 40, CY)
-OTHER_SIDE = (CX + 40, CY)
+BELOW = (CX, HEIGHT - 100)
 HUD_BOX = (0, 0, 400, 150)
 
 
@@ -118,33 +119,34 @@ def is_azure(r, g, b):
 
 
 def red_runs(frame):
-    """The stretches of enemy red along the scan row, as (first x, last x, height of the red
-    column through the stretch's middle)."""
+    """The enemies seen along the scan row, as (first x, last x, height on screen). One close up
+    can stand before another: where the top edge of the red jumps, another enemy begins."""
     runs, x = [], 0
     while x < frame.width:
         if not is_enemy_red(*frame.pixel(x, SCAN_ROW)):
             x += 1
             continue
-        start = x
+        start, last_top, height = x, None, 0
         while x < frame.width and is_enemy_red(*frame.pixel(x, SCAN_ROW)):
+            top = bottom = SCAN_ROW
+            while top > 0 and is_enemy_red(*frame.pixel(x, top - 1)):
+                top -= 1
+            while bottom < frame.height - 1 and is_enemy_red(*frame.pixel(x, bottom + 1)):
+                bottom += 1
+            # Where the aiming cursor lies over the red, the top edge is not seen.
+            if top == 0 or not is_azure(*frame.pixel(x, top - 1)):
+                if last_top is not None and abs(top - last_top) > 3:
+                    runs.append((start, x - 1, height))
+                    start, height = x, 0
+                last_top, height = top, max(height, bottom - top + 1)
             x += 1
-        middle = (start + x - 1) // 2
-        top = bottom = SCAN_ROW
-        while top > 0 and is_enemy_red(*frame.pixel(middle, top - 1)):
-            top -= 1
-        while bottom < frame.height - 1 and is_enemy_red(*frame.pixel(middle, bottom + 1)):
-            bottom += 1
-        runs.append((start, x - 1, bottom - top + 1))
+        runs.append((start, x - 1, height))
     return runs
 
 
 def covers_centre(run):
     # The shot flies from the exact centre: the enemy must cover it with room to spare.
     return run[0] + 3 <= CX <= run[1] - 3
-
-
-def middles(runs):
-    return [(run[0] + run[1]) / 2 for run in runs]
 
 
 # --- The session ----------------------------------------------------------------------------
@@ -159,6 +161,8 @@ class Session:
         self.audio = os.path.join(self.out, "audio.raw")
         self.xvfb = self.game = self.window = self.env = None
         self.kept = []  # named screenshots, written out only if they are needed
+        self.at_first_shot = None  # bytes of sound mixed when the first shot was fired
+        self.two_hits = None  # a screenshot after the second hit on the target
 
     # Processes.
 
@@ -166,7 +170,8 @@ class Session:
         read_end, write_end = os.pipe()
         log = open(os.path.join(self.out, "xvfb.log"), "wb")
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT), "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT), "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         os.close(write_end)
         number, deadline = b"", time.monotonic() + 20
@@ -227,8 +232,12 @@ class Session:
         """Puts the X pointer at (x, y) and says whether it is still there a few frames later:
         a locked mouse is pulled back by the game."""
         self.x("mousemove", x, y)
-        time.sleep(1)
-        return self.pointer() == (x, y)
+        deadline = time.monotonic() + 1
+        while time.monotonic() < deadline:
+            if self.pointer() != (x, y):
+                return False
+            time.sleep(0.05)
+        return True
 
     def shot(self, name=None):
         result = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], env=self.env,
@@ -265,7 +274,7 @@ class Session:
               "%s: the HUD should read %s and 'SCORE: %d', but it reads %r"
               % (name, "'HP: %d'" % hp if hp is not None else "an HP", score, text))
 
-    def wait_for_hud(self, hp, score, name, timeout=4.0):
+    def wait_for_hud(self, hp, score, name, timeout=10.0):
         """The HUD may be a frame or two behind the input: reads fresh screenshots until it
         shows hp and score, or time is up."""
         deadline = time.monotonic() + timeout
@@ -285,72 +294,74 @@ class Session:
 
     # Aiming.
 
-    def after_turn(self, before, timeout=1.5):
-        """The first screenshot that shows a turn just made. Enemies walk straight at the
-        player, so without a turn they stay where they are across the view."""
-        deadline = time.monotonic() + timeout
+    def turn(self, step):
+        """Turns the view by `step` mouse pixels and returns the first screenshot that shows it.
+        The game takes the motion at the start of a frame and puts the pointer back at the
+        centre; the frame drawn then, and any after it, shows the turn."""
+        self.x("mousemove_relative", "--", step, 0)
+        deadline = time.monotonic() + 3
+        while self.pointer() != (CX, CY):
+            check(time.monotonic() < deadline, "the game did not take the mouse's motion: the pointer stays at %s"
+                  % (self.pointer(),))
+            time.sleep(0.02)
+        then = self.shot()
+        deadline = time.monotonic() + 0.6
         while True:
             frame = self.shot()
-            runs = red_runs(frame)
-            shifted = len(runs) != len(before) or any(abs(a - b) > 3 for a, b in zip(middles(runs), middles(before)))
-            if (shifted and runs) or time.monotonic() > deadline:
-                return frame, runs
-            time.sleep(0.05)
+            if frame.rgb != then.rgb or time.monotonic() > deadline:
+                return frame
 
-    def aim(self, farthest, timeout, name):
-        """Turns with the mouse until an enemy covers the centre of the view. `farthest` takes
-        the one that looks shortest: all walk at one speed, so it stays the last to arrive.
-        Otherwise the one nearest the centre, to stay on a target already hit."""
+    def aim(self, size, timeout, name):
+        """Turns with the mouse until an enemy covers the centre of the view, and returns its
+        height on screen. With no size given, the shortest one, the farthest: all walk at one
+        speed, so it stays the last to arrive. Otherwise one of about that size, or taller as it
+        comes nearer, to stay on a target already hit: where an enemy close up, far taller,
+        stands before it, the shot waits for that one to pass."""
         deadline = time.monotonic() + timeout
         frame = self.shot()
-        runs, turned = red_runs(frame), False
         while True:
             self.game_alive()
+            runs = [run for run in red_runs(frame) if not size or 0.8 * size <= run[2] <= 3 * size + 10]
+            step = 0 if size else 333  # with nothing in sight, sweep on some 40 degrees at a time
             if runs:
-                if farthest:
-                    target = min(runs, key=lambda run: run[2])
-                else:
+                if size:
                     target = min(runs, key=lambda run: abs((run[0] + run[1]) / 2 - CX))
+                else:
+                    target = min(runs, key=lambda run: run[2])
                 if covers_centre(target):
-                    if not turned:
-                        self.kept.append((name, frame))
-                        return
-                    # Once more, a little later, in case that screenshot was older than the turn.
-                    time.sleep(0.3)
-                    frame = self.shot()
-                    runs, turned = red_runs(frame), False
-                    continue
+                    self.kept.append((name, frame))
+                    return target[2]
                 offset = (target[0] + target[1]) / 2 - CX
                 step = max(-400, min(400, round(offset * AIM_GAIN))) or (1 if offset > 0 else -1)
-            else:
-                step = 333  # nothing in sight: sweep on, some 40 degrees at a time
             if time.monotonic() > deadline:
                 self.kept.append((name + "-no-target", frame))
-                raise Failure("could not bring an enemy under the aiming cursor within %d s" % timeout)
-            self.x("mousemove_relative", "--", step, 0)
-            frame, runs = self.after_turn(runs)
-            turned = True
+                raise Failure("could not bring %s under the aiming cursor within %d s"
+                              % ("the enemy being shot" if size else "an enemy", timeout))
+            if step:
+                frame = self.turn(step)
+            else:
+                time.sleep(0.2)
+                frame = self.shot()
 
 
 # --- The round ------------------------------------------------------------------------------
 
 
 def shoot_three_times(s):
-    """Aims at the farthest enemy, the last to reach the player, and shoots it three times;
-    returns a screenshot taken after the second hit, and how much sound had been mixed when the
-    first shot was fired."""
-    s.aim(farthest=True, timeout=30, name="aimed")
-    at_click = len(s.audio_bytes())
+    """Aims at the farthest enemy, the last to reach the player, and shoots it three times,
+    with a screenshot after the second hit."""
+    size = s.aim(None, timeout=30, name="aimed")
+    if s.at_first_shot is None:
+        s.at_first_shot = len(s.audio_bytes())
     s.x("click", 1)
     time.sleep(0.3)
-    s.aim(farthest=False, timeout=10, name="hit-2-aimed")
+    size = s.aim(size, timeout=5, name="hit-2-aimed")
     s.x("click", 1)
     # Long enough for the HUD to show the second hit even at a few frames a second.
     time.sleep(1)
-    two_hits = s.shot("after-two-hits")
-    s.aim(farthest=False, timeout=10, name="hit-3-aimed")
+    s.two_hits = s.shot("after-two-hits")
+    s.aim(size, timeout=5, name="hit-3-aimed")
     s.x("click", 1)
-    return two_hits, at_click
 
 
 def play(s):
@@ -359,6 +370,7 @@ def play(s):
 
     # The window and its first frame; the aiming cursor is drawn last, over everything.
     s.window = s.find_window(30)
+    s.x("windowfocus", s.window)  # as a window manager would, on mapping it
     deadline = time.monotonic() + 30
     while True:
         s.game_alive()
@@ -374,44 +386,56 @@ def play(s):
     corners = [(CX + 6, CY + 6), (CX - 6, CY - 6), (CX + 6, CY - 6), (CX - 6, CY + 6)]
     check(all(is_azure(*first.pixel(*p)) for p in arms) and not any(is_azure(*first.pixel(*p)) for p in corners),
           "the aiming cursor at the centre is not a '+'")
-    check(first.count(is_enemy_red, (0, 200, WIDTH, 600), 2) > 100, "no red enemy in sight at the start")
+    # This also makes the first motion that SDL sees, which only tells it where the pointer is:
+    # no motion before it can turn the view.
+    check(not s.pointer_stays(*ASIDE), "the mouse is not locked during play: the pointer stayed where it was put")
+
+    if not red_runs(first):
+        # Up to 80 degrees to either side, the enemies may all stand beyond the edges of the
+        # view, about once in two hundred starts: a glance to each side must find them.
+        glances = [s.turn(-375), s.turn(750)]
+        s.turn(-375)
+        check(any(red_runs(glance) for glance in glances), "no red enemy ahead at the start")
     check(first.count(is_banner_red, BANNER_BOX, 2) == 0, "the game-over banner shows at the start")
 
     mixed = len(s.audio_bytes())
     check(mixed >= AUDIO_RATE * AUDIO_FRAME // 10, "the game mixes no sound (%d bytes in %s)" % (mixed, s.audio))
 
     # The enemies are on their way: kill one first and read the HUD afterwards.
-    hp, at_click = 100, None
+    # Only a first try knows that its target took no hit before, so only its second hit must
+    # leave the score at 0.
+    hp = 100
     for attempt in (1, 2, 3):
-        two_hits, at_this_click = shoot_three_times(s)
-        at_click = at_this_click if at_click is None else at_click
+        s.two_hits = None
         try:
+            shoot_three_times(s)
             s.wait_for_hud(None, 1, "after-three-hits")
             break
         except Failure:
-            # An enemy that walks into the player is gone, with the hits it took: if one did
-            # meanwhile, it may have been the target, and the kill is tried on another.
-            (now_hp, score), _ = s.hud(s.shot("after-three-hits"), "after-three-hits")
-            if attempt == 3 or score != 0 or now_hp is None or now_hp >= hp:
+            if attempt == 1 and s.two_hits:
+                s.expect_hud(s.two_hits, None, 0, "after-two-hits")
+            # An enemy that reaches the player is gone, with the hits it took, and one close up
+            # may step into a shot before it arrives: if one did, the kill is tried on another.
+            time.sleep(2)
+            (now_hp, score), _ = s.hud(s.shot("kill-spoilt"), "kill-spoilt")
+            if attempt == 3 or score != 0 or now_hp is None or not 0 < now_hp < hp:
                 raise
             hp = now_hp
-    s.expect_hud(two_hits, None, 0, "after-two-hits")
+    if attempt == 1:
+        s.expect_hud(s.two_hits, None, 0, "after-two-hits")
     s.expect_hud(first, 100, 0, "first-frame")
 
     # Silence up to the first shot, so that the sound after it is the shot's.
     time.sleep(0.3)
     audio = s.audio_bytes()
-    check(not audio[:at_click].strip(b"\0"), "the sound output holds non-zero samples before any shot")
-    sound = array.array("h", audio[at_click:])
+    check(not audio[: s.at_first_shot].strip(b"\0"), "the sound output holds non-zero samples before any shot")
+    sound = array.array("h", audio[s.at_first_shot :])
     if sys.byteorder != "little":
         sound.byteswap()
     heard = sum(1 for v in sound if abs(v) >= 300) / 2 / AUDIO_RATE
     check(heard > 0, "no sound after the shots: nothing audible in the %d samples mixed since the first click"
           % len(sound))
-    check(heard >= 0.05, "three shots are heard for only %.3f s" % heard)
-
-    # Only now, as putting the pointer somewhere turns the view.
-    check(not s.pointer_stays(*ASIDE), "the mouse is not locked during play: the pointer stayed where it was put")
+    check(heard >= 0.05, "the shots are heard for only %.3f s" % heard)
 
     # Stand still while the enemies walk in, until no HP is left.
     deadline = time.monotonic() + 150
@@ -428,7 +452,9 @@ def play(s):
             break
         check(time.monotonic() < deadline, "no game-over banner after standing still for 150 s")
         time.sleep(1)
-    s.kept.append(("game-over", frame))
+    check(s.pointer_stays(*BELOW), "the mouse is still locked after the game is over: the pointer went to %s"
+          % (s.pointer(),))
+    frame = s.shot("game-over")
     banner = s.ocr(frame, is_banner_red, BANNER_BOX, 2, "banner")
     check("GAME OVER" in banner and "PRESS R TO RESTART" in banner,
           "the banner at the centre should read 'GAME OVER' / 'PRESS R TO RESTART', but it reads %r" % banner)
@@ -437,13 +463,11 @@ def play(s):
     time.sleep(1.5)
     check(s.shot("game-over-later").mask(is_enemy_red, (0, 0, WIDTH, HEIGHT)) == enemies,
           "the enemies in view still move after the game is over")
-    check(s.pointer_stays(*ASIDE), "the mouse is still locked after the game is over: the pointer went to %s"
-          % (s.pointer(),))
 
     s.x("key", "r")
     frame = s.wait_for_hud(100, 0, "restarted")
     check(frame.count(is_banner_red, BANNER_BOX, 2) == 0, "the game-over banner still shows after restarting")
-    check(not s.pointer_stays(*OTHER_SIDE), "the mouse is not locked again after restarting")
+    check(not s.pointer_stays(*ASIDE), "the mouse is not locked again after restarting")
 
     s.x("key", "Escape")
     try:
