@@ -127,18 +127,23 @@ engine::SceneObject enemy_in_sights(int hp) {
     return e.object;
 }
 
-void BM_shoot_miss(benchmark::State& state) {
-    fill_roster(mvx::max_enemies);
-    // Nothing ahead: the ring's enemy on the line of sight goes behind the player.
-    const Vec3 p = mvx::player.position();
-    for (mvx::Enemy& e : mvx::enemies) e.object.set_position({p.x + far_away, 1, p.z - far_away});
-    settle(1);
+// One shot per iteration, timed alone, with a frame between shots so the recoil settles.
+void time_each_shot(benchmark::State& state) {
     std::uint64_t allocs = 0;
     for (auto _ : state) {
         timed(state, allocs, [] { mvx::shoot(); });
         settle(1);
     }
     report_allocs(state, allocs);
+}
+
+void BM_shoot_miss(benchmark::State& state) {
+    fill_roster(mvx::max_enemies);
+    // Nothing ahead: the ring's enemy on the line of sight goes behind the player.
+    const Vec3 p = mvx::player.position();
+    for (mvx::Enemy& e : mvx::enemies) e.object.set_position({p.x + far_away, 1, p.z - far_away});
+    settle(1);
+    time_each_shot(state);
     if (mvx::score != 0) state.SkipWithError("the miss hit something");
     clear_field();
 }
@@ -148,12 +153,7 @@ void BM_shoot_hit(benchmark::State& state) {
     clear_field();
     enemy_in_sights(1 << 30);
     settle(1);
-    std::uint64_t allocs = 0;
-    for (auto _ : state) {
-        timed(state, allocs, [] { mvx::shoot(); });
-        settle(1);
-    }
-    report_allocs(state, allocs);
+    time_each_shot(state);
     if (mvx::enemies.size() != 1) state.SkipWithError("the hit did not stay a hit");
     clear_field();
 }

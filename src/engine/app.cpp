@@ -85,10 +85,15 @@ OgreBites::MouseButtonEvent tray_button_event(const SDL_MouseButtonEvent& b) {
     return e;
 }
 
-void dispatch(std::string_view name, bool pressed, bool released) {
-    Engine& e = engine();
-    if (pressed || released) player_event(name, pressed);
-    if (e.input_hook) e.input_hook(name);
+// A press reaches the controller, then the game; a release reaches the game as "<key> up".
+void press(std::string_view name) {
+    player_event(name, true);
+    if (engine().input_hook) engine().input_hook(name);
+}
+
+void release(std::string_view key, std::string_view event_name) {
+    player_event(key, false);
+    if (engine().input_hook) engine().input_hook(event_name);
 }
 
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
@@ -135,15 +140,11 @@ void poll_events() {
             case SDL_QUIT: engine::quit(); break;
             case SDL_WINDOWEVENT: handle_window_event(event.window); break;
             case SDL_KEYDOWN:
-                if (!event.key.repeat) {
-                    const std::string name = event_name_of_key(event.key.keysym.sym);
-                    dispatch(name, true, false);
-                }
+                if (!event.key.repeat) press(event_name_of_key(event.key.keysym.sym));
                 break;
             case SDL_KEYUP: {
-                const std::string name = event_name_of_key(event.key.keysym.sym);
-                player_event(name, false);
-                if (e.input_hook) e.input_hook(name + " up");
+                const std::string key = event_name_of_key(event.key.keysym.sym);
+                release(key, key + " up");
                 break;
             }
             case SDL_MOUSEMOTION:
@@ -196,7 +197,7 @@ void advance_frame(double dt, bool draw) {
     e.clock += dt;
     advance_player(dt);
     if (e.update_hook) e.update_hook();
-    advance_scene(dt);
+    advance_scene();
     if (e.trays) {
         Ogre::FrameEvent fe{};
         fe.timeSinceLastFrame = fe.timeSinceLastEvent = Ogre::Real(dt);
@@ -445,14 +446,11 @@ void step_frame(double frame_time, bool draw) {
 }
 
 void inject_input(std::string_view name) {
-    const bool release = name.size() > 3 && name.substr(name.size() - 3) == " up";
-    if (release) {
-        const std::string_view key = name.substr(0, name.size() - 3);
-        player_event(key, false);
-        if (engine().input_hook) engine().input_hook(name);
-    } else {
-        dispatch(name, true, false);
-    }
+    const bool is_release = name.size() > 3 && name.substr(name.size() - 3) == " up";
+    if (is_release)
+        release(name.substr(0, name.size() - 3), name);
+    else
+        press(name);
 }
 
 void inject_mouse_motion(int dx, int dy) {

@@ -132,7 +132,7 @@ void create_media();                 // meshes, textures, shaders
 Ogre::MaterialPtr make_lit_material(Colour colour, Texture texture, double repeat);
 Ogre::MaterialPtr make_flat_material(Colour colour);
 void set_material_colour(const Ogre::MaterialPtr& material, Colour colour);
-void advance_scene(double frame_time);  // tweens, then delayed destructions
+void advance_scene();  // tweens, then delayed destructions, at the engine clock
 void destroy_all_objects();
 void advance_player(double frame_time);
 void player_event(std::string_view name, bool pressed);

@@ -85,7 +85,7 @@ ObjectSlot* find(SceneObject object) {
     return s.live && s.generation == object.generation ? &s : nullptr;
 }
 
-void advance_scene(double) {
+void advance_scene() {
     Engine& e = engine();
     // Tweens in the order they were started, so the newest one of a property has the last word.
     for (std::size_t i = 0; i < e.tweens.size();) {
