@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 
+
 namespace engine {
 namespace detail {
 namespace {
@@ -323,6 +324,9 @@ void open_application(const AppSettings& settings) {
         e.camera->setAspectRatio(Ogre::Real(e.viewport->getActualWidth()) /
                                  Ogre::Real(std::max(1, e.viewport->getActualHeight())));
 
+        // The HUD and the trays are drawn at their own size, so only the ground needs mipmaps,
+        // and it brings its own.
+        Ogre::TextureManager::getSingleton().setDefaultNumMipmaps(0);
         setup_resources();
         setup_shader_generator(e);
         Ogre::ResourceGroupManager::getSingleton().initialiseAllResourceGroups();

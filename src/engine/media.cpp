@@ -3,7 +3,9 @@
 
 #include "engine/internal.h"
 
+#include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace engine::detail {
 namespace {
@@ -59,34 +61,23 @@ out vec4 fragColour;
 void main() { fragColour = colour; }
 )";
 
-// The sky is a box around the eye; its colour follows the height of the view direction, so the
-// horizon stays level whichever way the player looks.
+// The sky is a dome around the eye, its colours worked out per vertex (sky_colour), so the
+// software renderer has nothing to compute per pixel. Drawn on the far plane.
 const char* const sky_vertex = R"(#version 150
 in vec4 vertex;
+in vec4 colour;
 uniform mat4 world_view_proj;
-out vec3 v_direction;
+out vec4 v_colour;
 void main() {
-    vec4 p = world_view_proj * vertex;
-    gl_Position = p.xyww;
-    v_direction = vertex.xyz;
+    gl_Position = (world_view_proj * vertex).xyww;
+    v_colour = colour;
 }
 )";
 
 const char* const sky_fragment = R"(#version 150
-in vec3 v_direction;
+in vec4 v_colour;
 out vec4 fragColour;
-void main() {
-    vec3 d = normalize(v_direction);
-    vec3 zenith = vec3(0.16, 0.38, 0.78);
-    vec3 horizon = vec3(0.72, 0.84, 0.95);
-    vec3 below = vec3(0.55, 0.62, 0.68);
-    float up = clamp(d.y, 0.0, 1.0);
-    vec3 sky = mix(horizon, zenith, sqrt(up));
-    vec3 sun_dir = normalize(vec3(0.35, 0.6, 0.55));
-    float sun = smoothstep(0.96, 1.0, dot(d, sun_dir));
-    sky += vec3(1.0, 0.92, 0.75) * sun * 0.5;
-    fragColour = vec4(d.y >= 0.0 ? sky : mix(horizon, below, clamp(-d.y * 4.0, 0.0, 1.0)), 1.0);
-}
+void main() { fragColour = v_colour; }
 )";
 
 Ogre::HighLevelGpuProgramPtr make_program(const char* name, Ogre::GpuProgramType type, const std::string& source) {
@@ -126,6 +117,42 @@ void add_face(Ogre::ManualObject& mesh, Ogre::Vector3 n, Ogre::Vector3 u, Ogre::
     base += 4;
 }
 
+// Deep blue overhead, pale at the horizon, grey-blue below it; the colour follows the height of
+// the view direction only, so the horizon stays level whichever way the player looks.
+Ogre::ColourValue sky_colour(double up) {
+    const Ogre::ColourValue zenith(0.16f, 0.38f, 0.78f), horizon(0.72f, 0.84f, 0.95f), below(0.55f, 0.62f, 0.68f);
+    if (up >= 0) return horizon + (zenith - horizon) * float(std::sqrt(up));
+    return horizon + (below - horizon) * float(std::min(1.0, -up * 4));
+}
+
+// A unit sphere in rings of constant height, closer together near the horizon, where the
+// gradient changes fastest.
+void make_sky_dome(Ogre::SceneManager& scene) {
+    // Below the horizon the colour is linear in height down to -14.48 degrees (height -0.25) and
+    // constant under it, so three rings draw it exactly; above it, the square root needs more.
+    constexpr double ring_degrees[] = {-90, -14.48, 0, 1, 2.5, 5, 8, 12, 18, 26, 36, 50, 68, 90};
+    constexpr int rings = int(std::size(ring_degrees)), segments = 8;
+    constexpr double radians = 3.14159265358979323846 / 180;
+    Ogre::ManualObject* mesh = scene.createManualObject();
+    mesh->begin("BaseWhiteNoLighting", Ogre::RenderOperation::OT_TRIANGLE_LIST, Ogre::RGN_INTERNAL);
+    for (double degrees : ring_degrees) {
+        const double height = std::sin(degrees * radians), across = std::cos(degrees * radians);
+        for (int i = 0; i <= segments; ++i) {
+            const double around = 2 * 3.14159265358979323846 * i / segments;
+            mesh->position(float(across * std::cos(around)), float(height), float(across * std::sin(around)));
+            mesh->colour(sky_colour(height));
+        }
+    }
+    for (std::uint32_t r = 0; r + 1 < rings; ++r)
+        for (std::uint32_t i = 0; i < segments; ++i) {
+            const std::uint32_t a = r * (segments + 1) + i, b = a + segments + 1;
+            mesh->quad(a, b, b + 1, a + 1);
+        }
+    mesh->end();
+    mesh->convertToMesh("mvx/sky.mesh", resource_group);
+    scene.destroyManualObject(mesh);
+}
+
 void make_meshes(Ogre::SceneManager& scene) {
     using V = Ogre::Vector3;
     auto build = [&](const char* name, auto faces) {
@@ -151,23 +178,37 @@ void make_meshes(Ogre::SceneManager& scene) {
     build("mvx/quad.mesh", [](Ogre::ManualObject& m, std::uint32_t& b) {
         add_face(m, V::UNIT_Z, V::UNIT_X, V::UNIT_Y, 0.0f, b);
     });
+    make_sky_dome(scene);
 }
 
-// White tiles with a soft grey seam, so that each tile of the ground reads as one square.
+// White tiles with a soft grey seam, so that each tile of the ground reads as one square. The
+// mipmaps are box-filtered here: the software renderer would compile a blit shader to make them.
 void make_tile_texture() {
-    constexpr int size = 128;
-    std::vector<std::uint8_t> pixels(size * size * 4);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const int edge = std::min({x, y, size - 1 - x, size - 1 - y});
+    constexpr std::uint32_t size = 128;
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(size * size * 4 * 4 / 3 + 4);
+    for (std::uint32_t y = 0; y < size; ++y)
+        for (std::uint32_t x = 0; x < size; ++x) {
+            const std::uint32_t edge = std::min({x, y, size - 1 - x, size - 1 - y});
             const std::uint8_t v = edge < 2 ? 150 : edge < 4 ? 200 : 255;
-            std::uint8_t* p = &pixels[(y * size + x) * 4];
-            p[0] = p[1] = p[2] = v;
-            p[3] = 255;
+            pixels.insert(pixels.end(), {v, v, v, 255});
         }
+    std::uint32_t mipmaps = 0;
+    for (std::uint32_t from = 0, side = size; side > 1; side /= 2, ++mipmaps) {
+        const std::uint32_t half = side / 2;
+        for (std::uint32_t y = 0; y < half; ++y)
+            for (std::uint32_t x = 0; x < half; ++x)
+                for (std::uint32_t c = 0; c < 4; ++c) {
+                    auto at = [&](std::uint32_t px, std::uint32_t py) { return pixels[from + (py * side + px) * 4 + c]; };
+                    const unsigned sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1);
+                    pixels.push_back(std::uint8_t((sum + 2) / 4));
+                }
+        from += side * side * 4;
+    }
     Ogre::Image image;
-    image.loadDynamicImage(pixels.data(), size, size, 1, Ogre::PF_BYTE_RGBA);
-    Ogre::TextureManager::getSingleton().loadImage("mvx/white_tile", resource_group, image);
+    image.loadDynamicImage(pixels.data(), size, size, 1, Ogre::PF_BYTE_RGBA, false, 1, mipmaps);
+    Ogre::TextureManager::getSingleton().loadImage("mvx/white_tile", resource_group, image, Ogre::TEX_TYPE_2D,
+                                                   int(mipmaps));
 }
 
 Ogre::Pass* programmable_pass(const Ogre::MaterialPtr& material, const char* vertex, const char* fragment) {

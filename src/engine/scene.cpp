@@ -288,13 +288,15 @@ RayHit cast_ray(Vec3 origin, Vec3 direction, double reach, std::span<const Scene
 
 Sky create_sky() {
     Engine& e = engine();
-    // The box is drawn first, without depth, and re-centred on the eye every frame.
-    Ogre::Entity* box = e.scene->createEntity("mvx/cube.mesh");
-    box->setMaterialName("mvx/sky", resource_group);
-    box->setRenderQueueGroup(Ogre::RENDER_QUEUE_SKIES_EARLY);
-    box->setCastShadows(false);
+    // The dome is drawn first, without depth, and re-centred on the eye every frame.
+    Ogre::Entity* dome = e.scene->createEntity("mvx/sky.mesh");
+    dome->setMaterialName("mvx/sky", resource_group);
+    dome->setRenderQueueGroup(Ogre::RENDER_QUEUE_SKIES_EARLY);
+    dome->setCastShadows(false);
     e.sky_node = e.scene->getRootSceneNode()->createChildSceneNode();
-    e.sky_node->attachObject(box);
+    e.sky_node->attachObject(dome);
+    // Nothing shows through the dome, so clearing the colour each frame would be wasted.
+    e.viewport->setClearEveryFrame(true, Ogre::FBT_DEPTH);
     e.sky_node->setScale(100, 100, 100);
     return {};
 }
