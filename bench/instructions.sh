@@ -2,7 +2,8 @@
 # Instructions per frame of the still game and of the reference scene, counted by callgrind over
 # every thread (the software renderer's too): each program runs twice, for a short and a long
 # number of frames, and the difference in instructions is divided by the frames between, so
-# start-up and shut-down cancel out.
+# start-up and shut-down cancel out. Mesa's shader cache is off for both programs: with it, the
+# first run under callgrind compiles and the second does not, and the difference means nothing.
 #   bench/instructions.sh [build folder] [short frames] [long frames]
 # Defaults: build/bench, 20 and 60. Each frame takes about a second under callgrind.
 set -eu
@@ -12,7 +13,7 @@ short=${2:-20}
 long=${3:-60}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export SDL_AUDIODRIVER=dummy vblank_mode=0
+export SDL_AUDIODRIVER=dummy vblank_mode=0 MESA_SHADER_CACHE_DISABLE=true
 
 instructions() {  # program frames -> total instructions of the run
     local program=$1 frames=$2 server display
