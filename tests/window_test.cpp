@@ -1,5 +1,7 @@
 #include "game_fixture.h"
 
+#include "engine/sound.h"
+
 namespace mvx_test {
 namespace {
 
@@ -15,10 +17,10 @@ struct Box {
 };
 
 template <class Pred>
-Box find_pixels(const engine::Image& f, int y_from, int y_to, Pred pred) {
+Box find_pixels(const engine::Image& f, int y_from, int y_to, Pred pred, int x_to = 1 << 30) {
     Box box;
     for (int y = y_from; y < y_to; ++y)
-        for (int x = 0; x < f.width; ++x)
+        for (int x = 0; x < std::min(f.width, x_to); ++x)
             if (pred(f.at(x, y, 0), f.at(x, y, 1), f.at(x, y, 2))) box.add(x, y);
     return box;
 }
@@ -38,7 +40,9 @@ TEST_F(Window, OtherSizesKeepTheHudLayoutAndAnUnstretchedView) {
         ASSERT_GT(title.count, 100);
         EXPECT_NEAR(title.centre_x(), w / 2.0, 3);
         EXPECT_GT(title.y0, 0);
-        const Box counters = find_pixels(f, 0, h / 4, [](int r, int g, int b) { return r > 220 && g > 220 && b > 220; });
+        // The left half: the exit button's caption is white too.
+        const Box counters =
+            find_pixels(f, 0, h / 4, [](int r, int g, int b) { return r > 220 && g > 220 && b > 220; }, w / 2);
         ASSERT_GT(counters.count, 100);
         EXPECT_GT(counters.x0, 0) << "inside the left edge";
         EXPECT_LT(counters.x1, w / 4) << "near the upper-left corner";
@@ -48,6 +52,38 @@ TEST_F(Window, OtherSizesKeepTheHudLayoutAndAnUnstretchedView) {
         EXPECT_NEAR(aspect, 2 * 8 / 7.5, 0.15) << "a 1 by 2 box seen square-on keeps its shape";
         EXPECT_NEAR(enemy.centre_x(), w / 2.0, 2);
     }
+}
+
+// The button sits in the top-right corner, wherever that is after a resize, and only a click
+// with the pointer free reaches it: during play a click is a shot.
+TEST_F(Window, TheExitButtonQuitsWhenClickedWithThePointerFree) {
+    engine::resize_window(960, 720);
+    step(0, 1, true);
+    const engine::Image f = engine::capture_frame();
+    const int bx = 960 - 10, by = 9;  // inside the button, clear of its caption
+    EXPECT_GT(int(f.at(bx, by, 2)), int(f.at(bx, by, 1)) + 10) << "the button's blue-grey, not the sky";
+    EXPECT_LT(int(f.at(bx, by, 2)), 170);
+
+    const auto sounds = engine::sounds_played();
+    engine::inject_click(bx, by);
+    EXPECT_FALSE(engine::quit_requested());
+    EXPECT_EQ(engine::sounds_played() - sounds, 1) << "while playing, the click fires";
+
+    lose();
+    ASSERT_FALSE(engine::mouse_held());
+    engine::inject_click(480, 360);
+    engine::inject_click(960 - 120, by);
+    EXPECT_FALSE(engine::quit_requested()) << "clicks beside the button";
+    engine::inject_click(bx, by);
+    EXPECT_TRUE(engine::quit_requested());
+}
+
+TEST_F(Window, TheFrameRateCounterReadsTheRateOfTheFramesRun) {
+    EXPECT_EQ(engine::frame_rate_caption(), "FPS: --");
+    step(1.0 / 50, 40);
+    EXPECT_EQ(engine::frame_rate_caption(), "FPS: 50");
+    step(1.0 / 25, 20);
+    EXPECT_EQ(engine::frame_rate_caption(), "FPS: 25");
 }
 
 TEST_F(Window, FocusLostReleasesTheMouseAndFocusRegainedLocksItOnlyWhilePlaying) {

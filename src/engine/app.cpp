@@ -4,9 +4,6 @@
 
 #include "engine/internal.h"
 
-#include <Bites/OgreSGTechniqueResolverListener.h>
-#include <Bites/OgreTrays.h>
-#include <RTShaderSystem/OgreRTShaderSystem.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
@@ -56,11 +53,6 @@ int display_lost(Display*) {
     _exit(1);
 }
 
-class ExitButtonListener : public OgreBites::TrayListener {
-    void buttonHit(OgreBites::Button*) override { engine::quit(); }
-};
-ExitButtonListener exit_button_listener;
-
 std::string event_name_of_key(SDL_Keycode key) {
     std::string name = SDL_GetKeyName(key);
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -74,16 +66,6 @@ const char* mouse_button_name(Uint8 button) {
         case SDL_BUTTON_MIDDLE: return "middle mouse";
         default: return nullptr;
     }
-}
-
-OgreBites::MouseButtonEvent tray_button_event(const SDL_MouseButtonEvent& b) {
-    OgreBites::MouseButtonEvent e{};
-    e.type = b.type == SDL_MOUSEBUTTONDOWN ? OgreBites::MOUSEBUTTONDOWN : OgreBites::MOUSEBUTTONUP;
-    e.x = b.x;
-    e.y = b.y;
-    e.button = b.button;
-    e.clicks = b.clicks;
-    return e;
 }
 
 // A press reaches the controller, then the game; a release reaches the game as "<key> up".
@@ -117,7 +99,7 @@ void handle_window_event(const SDL_WindowEvent& w) {
             resize_render_window(e, w.data1, w.data2);
             e.camera->setAspectRatio(Ogre::Real(e.window->getWidth()) / Ogre::Real(std::max(1u, e.window->getHeight())));
             layout_hud();
-            if (e.trays) e.trays->adjustTrays();
+            layout_window_extras();
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             e.focused = false;
@@ -152,24 +134,15 @@ void poll_events() {
                 if (SDL_GetRelativeMouseMode()) {
                     e.player.look_dx += event.motion.xrel;
                     e.player.look_dy += event.motion.yrel;
-                } else if (e.trays) {
-                    OgreBites::MouseMotionEvent m{};
-                    m.type = OgreBites::MOUSEMOTION;
-                    m.x = event.motion.x;
-                    m.y = event.motion.y;
-                    m.xrel = event.motion.xrel;
-                    m.yrel = event.motion.yrel;
-                    e.trays->mouseMoved(m);
+                } else {
+                    window_extras_take(event);
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
                 const bool down = event.type == SDL_MOUSEBUTTONDOWN;
                 // With the pointer free, the exit button gets the first look at a click.
-                if (!SDL_GetRelativeMouseMode() && e.trays) {
-                    const auto b = tray_button_event(event.button);
-                    if (down ? e.trays->mousePressed(b) : e.trays->mouseReleased(b)) break;
-                }
+                if (window_extras_take(event)) break;
                 if (const char* button = mouse_button_name(event.button.button); button && e.input_hook)
                     e.input_hook(std::string(button) + (down ? " down" : " up"));
                 break;
@@ -199,35 +172,17 @@ void advance_frame(double dt, bool draw) {
     advance_player(dt);
     if (e.update_hook) e.update_hook();
     advance_scene();
-    if (e.trays) {
-        Ogre::FrameEvent fe{};
-        fe.timeSinceLastFrame = fe.timeSinceLastEvent = Ogre::Real(dt);
-        e.trays->frameRendered(fe);
-    }
+    count_frame_rate(dt);
     if (draw) draw_frame();
 }
 
+// Everything else the game draws is made in code; only the typeface is read from disk.
 void setup_resources() {
     auto& groups = Ogre::ResourceGroupManager::getSingleton();
-    const std::string media = MVX_OGRE_MEDIA_DIR;
-    groups.addResourceLocation(media + "/RTShaderLib/GLSL", "FileSystem", Ogre::RGN_INTERNAL);
-    // The shader generator's headers; its sample materials are not wanted.
-    groups.addResourceLocation(media + "/ShadowVolume", "FileSystem", Ogre::RGN_INTERNAL);
-    groups.addResourceLocation(media + "/packs/SdkTrays.zip", "Zip", "Essential");
     std::string font_dir = MVX_FONT_FILE;
     font_dir.resize(font_dir.rfind('/'));
     groups.createResourceGroup(resource_group);
     groups.addResourceLocation(font_dir, "FileSystem", resource_group);
-}
-
-void setup_shader_generator(Engine& e) {
-    if (!Ogre::RTShader::ShaderGenerator::initialize())
-        throw StartupError("the engine's shader generator failed to start");
-    auto& generator = Ogre::RTShader::ShaderGenerator::getSingleton();
-    generator.addSceneManager(e.scene);
-    e.technique_resolver = std::make_unique<OgreBites::SGTechniqueResolverListener>(&generator);
-    Ogre::MaterialManager::getSingleton().addListener(e.technique_resolver.get());
-    e.viewport->setMaterialScheme(Ogre::RTShader::ShaderGenerator::DEFAULT_SCHEME_NAME);
 }
 
 void open_window(Engine& e, const AppSettings& s) {
@@ -262,14 +217,8 @@ void apply_mouse_lock() {
     Engine& e = engine();
     const bool lock = e.mouse_lock_wanted && e.focused;
     if (!e.settings.hidden) SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE);
-    // The trays draw their own pointer while the mouse is free, so the exit button can be hit.
-    if (e.trays) {
-        if (lock || !e.window_settings.exit_button)
-            e.trays->hideCursor();
-        else
-            e.trays->showCursor();
-        if (!e.settings.hidden) SDL_ShowCursor(lock || !e.window_settings.exit_button ? SDL_ENABLE : SDL_DISABLE);
-    }
+    if (lock) e.extras.hovered = e.extras.pressed = false;
+    layout_window_extras();
     e.player.look_dx = e.player.look_dy = 0;
 }
 
@@ -324,11 +273,10 @@ void open_application(const AppSettings& settings) {
         e.camera->setAspectRatio(Ogre::Real(e.viewport->getActualWidth()) /
                                  Ogre::Real(std::max(1, e.viewport->getActualHeight())));
 
-        // The HUD and the trays are drawn at their own size, so only the ground needs mipmaps,
-        // and it brings its own.
+        // Text and panels are drawn at their own size, so only the ground needs mipmaps, and it
+        // brings its own.
         Ogre::TextureManager::getSingleton().setDefaultNumMipmaps(0);
         setup_resources();
-        setup_shader_generator(e);
         Ogre::ResourceGroupManager::getSingleton().initialiseAllResourceGroups();
         create_media();
 
@@ -363,10 +311,7 @@ void close_application() {
     if (e.root) {
         if (e.scene) destroy_all_objects();
         if (e.overlay_system) destroy_hud();
-        e.trays.reset();
-        if (e.technique_resolver) Ogre::MaterialManager::getSingleton().removeListener(e.technique_resolver.get());
-        if (Ogre::RTShader::ShaderGenerator::getSingletonPtr()) Ogre::RTShader::ShaderGenerator::destroy();
-        e.technique_resolver.reset();
+        if (e.overlay_system) destroy_window_extras();
         if (e.scene && e.overlay_system) e.scene->removeRenderQueueListener(e.overlay_system);
         // Overlays hold fonts whose textures must go back to a live engine.
         delete e.overlay_system;
@@ -389,21 +334,7 @@ void apply_window_settings(const WindowSettings& s) {
     SDL_SetWindowTitle(e.sdl_window, s.title.c_str());
     SDL_SetWindowBordered(e.sdl_window, s.border ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowFullscreen(e.sdl_window, s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!e.trays) {
-        e.trays = std::make_unique<OgreBites::TrayManager>("mvx/trays", e.window, &exit_button_listener);
-        e.trays->hideCursor();
-    }
-    if (s.frame_rate_counter && !e.trays->areFrameStatsVisible()) {
-        e.trays->showFrameStats(OgreBites::TL_BOTTOMLEFT);
-        // Just the rate: the statistics panel that comes with it would cover the field.
-        e.trays->toggleAdvancedFrameStats();
-    } else if (!s.frame_rate_counter) {
-        e.trays->hideFrameStats();
-    }
-    if (s.exit_button && !e.trays->getWidget("mvx/exit"))
-        e.trays->createButton(OgreBites::TL_TOPRIGHT, "mvx/exit", "Exit", 90);
-    else if (!s.exit_button && e.trays->getWidget("mvx/exit"))
-        e.trays->destroyWidget("mvx/exit");
+    apply_window_extras();
     apply_mouse_lock();
 }
 
@@ -461,6 +392,24 @@ void inject_mouse_motion(int dx, int dy) {
     Engine& e = engine();
     e.player.look_dx += dx;
     e.player.look_dy += dy;
+}
+
+void inject_click(int x, int y) {
+    SDL_Event event{};
+    event.motion.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+    for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+        event = {};
+        event.button.type = type;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = x;
+        event.button.y = y;
+        SDL_PushEvent(&event);
+    }
+    poll_events();
 }
 
 void inject_focus(bool focused) {

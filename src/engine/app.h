@@ -62,6 +62,11 @@ void step_frame(double frame_time, bool draw = true);
 void inject_input(std::string_view event_name);
 // Mouse motion in pixels, as the locked mouse reports it.
 void inject_mouse_motion(int dx, int dy);
+// A left click at a point of the window, in pixels from its top-left corner, through the same
+// path as the window system's events.
+void inject_click(int x, int y);
+// What the frame-rate counter reads.
+const std::string& frame_rate_caption();
 // The window losing or regaining the keyboard focus.
 void inject_focus(bool focused);
 

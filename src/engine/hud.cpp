@@ -18,13 +18,10 @@ constexpr double base_text_size = 0.03;
 constexpr int panel_padding_x = 8, panel_padding_y = 3;
 const Colour panel_colour{0.0, 0.0, 0.0, 0.45};
 
-struct LoadedFont {
-    Ogre::FontPtr font;
-    int line_height = 0;  // pixels of one line as drawn, one texel per pixel
-    double space_width = 0;
-};
 std::map<int, LoadedFont> fonts;  // by pixel size
 Ogre::MaterialPtr panel_material;
+
+}  // namespace
 
 // The largest 16:9 area that fits the window: text keeps its share of it when the window is
 // narrower than 16:9, so the counters stay inside a 4:3 window.
@@ -45,6 +42,7 @@ const LoadedFont& font_for(int pixels) {
     font->setTrueTypeResolution(72);
     font->addCodePointRange({33, 126});  // a space is drawn as a gap, not a glyph
     font->load();
+    use_text_shader(font->getMaterial());
     // DejaVu Sans advances a space by 0.318 of its size.
     LoadedFont loaded{font, pixels, std::round(0.318 * pixels)};
     // One line of the font texture, in texels: drawing it at that many pixels maps 1:1.
@@ -64,6 +62,8 @@ double text_width(const LoadedFont& f, std::string_view line) {
     }
     return width;
 }
+
+namespace {
 
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;

@@ -19,11 +19,6 @@
 #include "engine/math.h"
 #include "engine/scene.h"
 
-namespace OgreBites {
-class TrayManager;
-class SGTechniqueResolverListener;
-}
-
 namespace engine::detail {
 
 inline const char* const resource_group = "MVX";
@@ -66,6 +61,27 @@ struct HudSlot {
     std::vector<Ogre::TextAreaOverlayElement*> lines;
 };
 
+// A typeface at one pixel size, drawn one texel per pixel.
+struct LoadedFont {
+    Ogre::FontPtr font;
+    int line_height = 0;  // pixels of one line
+    double space_width = 0;
+};
+
+// The frame-rate counter and the exit button, drawn like the HUD but in window pixels.
+struct WindowExtras {
+    Ogre::Overlay* overlay = nullptr;
+    Ogre::OverlayContainer* counter = nullptr;
+    Ogre::TextAreaOverlayElement* counter_text = nullptr;
+    Ogre::OverlayContainer* button = nullptr;
+    Ogre::TextAreaOverlayElement* button_text = nullptr;
+    Ogre::MaterialPtr counter_material, button_material;
+    std::string rate_caption;
+    double measured_time = 0;  // frame time summed since the counter last changed
+    int measured_frames = 0;
+    bool hovered = false, pressed = false;
+};
+
 struct PlayerState {
     bool exists = false;
     SceneObject body;
@@ -97,8 +113,6 @@ struct Engine {
     Ogre::Camera* camera = nullptr;
     Ogre::Viewport* viewport = nullptr;
     Ogre::OverlaySystem* overlay_system = nullptr;
-    std::unique_ptr<OgreBites::SGTechniqueResolverListener> technique_resolver;
-    std::unique_ptr<OgreBites::TrayManager> trays;
     std::unique_ptr<Ogre::LogListener> log_listener;
     Ogre::SceneNode* sky_node = nullptr;
     Ogre::Overlay* world_hud = nullptr;  // HUD-layer scene objects, under the texts
@@ -111,6 +125,7 @@ struct Engine {
     std::vector<Tween> tweens;
     std::vector<PendingDestruction> destructions;
     std::vector<HudSlot> hud;
+    WindowExtras extras;
     PlayerState player;
 
     UpdateHook update_hook = nullptr;
@@ -131,16 +146,25 @@ std::string unique_name(const char* prefix);
 void create_media();                 // meshes, textures, shaders
 Ogre::MaterialPtr make_lit_material(Colour colour, Texture texture, double repeat);
 Ogre::MaterialPtr make_flat_material(Colour colour);
+void use_text_shader(const Ogre::MaterialPtr& font_material);
 void set_material_colour(const Ogre::MaterialPtr& material, Colour colour);
 void advance_scene();  // tweens, then delayed destructions, at the engine clock
 void destroy_all_objects();
 void advance_player(double frame_time);
 void player_event(std::string_view name, bool pressed);
 void release_held_keys();
+double text_area_height();  // pixels: the height of the largest 16:9 area in the window
+const LoadedFont& font_for(int pixels);
+double text_width(const LoadedFont& font, std::string_view line);
 void layout_hud();                   // after a resize
 void layout_player_cursor();
 void destroy_hud();
 void apply_mouse_lock();
+void apply_window_extras();   // after the window settings change
+void layout_window_extras();  // after a resize
+void count_frame_rate(double frame_time);
+bool window_extras_take(const SDL_Event& event);  // true when the exit button used the event
+void destroy_window_extras();
 ObjectSlot* find(SceneObject object);
 void close_audio();
 

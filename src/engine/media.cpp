@@ -61,6 +61,29 @@ out vec4 fragColour;
 void main() { fragColour = colour; }
 )";
 
+// Overlay text: the glyphs' coverage, in the colour of each vertex.
+const char* const text_vertex = R"(#version 150
+in vec4 vertex;
+in vec2 uv0;
+in vec4 colour;
+uniform mat4 world_view_proj;
+out vec2 v_uv;
+out vec4 v_colour;
+void main() {
+    gl_Position = world_view_proj * vertex;
+    v_uv = uv0;
+    v_colour = colour;
+}
+)";
+
+const char* const text_fragment = R"(#version 150
+in vec2 v_uv;
+in vec4 v_colour;
+uniform sampler2D glyphs;
+out vec4 fragColour;
+void main() { fragColour = v_colour * texture(glyphs, v_uv); }
+)";
+
 // The sky is a dome around the eye, its colours worked out per vertex (sky_colour), so the
 // software renderer has nothing to compute per pixel. Drawn on the far plane.
 const char* const sky_vertex = R"(#version 150
@@ -95,6 +118,8 @@ void make_shaders() {
                  std::string("#version 150\n") + lit_fragment_common + lit_fragment_textured);
     make_program("mvx/flat.vs", Ogre::GPT_VERTEX_PROGRAM, flat_vertex);
     make_program("mvx/flat.fs", Ogre::GPT_FRAGMENT_PROGRAM, flat_fragment);
+    make_program("mvx/text.vs", Ogre::GPT_VERTEX_PROGRAM, text_vertex);
+    make_program("mvx/text.fs", Ogre::GPT_FRAGMENT_PROGRAM, text_fragment);
     make_program("mvx/sky.vs", Ogre::GPT_VERTEX_PROGRAM, sky_vertex);
     make_program("mvx/sky.fs", Ogre::GPT_FRAGMENT_PROGRAM, sky_fragment);
 }
@@ -274,6 +299,15 @@ Ogre::MaterialPtr make_flat_material(Colour colour) {
     set_material_colour(material, colour);
     material->load();
     return material;
+}
+
+void use_text_shader(const Ogre::MaterialPtr& font_material) {
+    Ogre::Pass* pass = font_material->getTechnique(0)->getPass(0);
+    pass->setVertexProgram("mvx/text.vs");
+    pass->setFragmentProgram("mvx/text.fs");
+    pass->getVertexProgramParameters()->setNamedAutoConstant("world_view_proj",
+                                                            Ogre::GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
+    pass->getFragmentProgramParameters()->setNamedConstant("glyphs", 0);
 }
 
 void set_material_colour(const Ogre::MaterialPtr& material, Colour colour) {

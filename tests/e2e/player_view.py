@@ -38,10 +38,11 @@ AIM_GAIN = 0.9
 BANNER_BOX = (320, 280, 960, 440)
 # Where the pointer is put to see whether the game holds it, each time elsewhere than where it
 # was left: during play near the centre, as a locked mouse turns the view by the move; once
-# the mouse is free, below the banner, as the game then draws a pointer of its own.
+# the mouse is free, below the banner, out of the way of what is read there.
 ASIDE = (CX - 40, CY)
 BELOW = (CX, HEIGHT - 100)
 HUD_BOX = (0, 0, 400, 150)
+FRAME_RATE_BOX = (0, HEIGHT - 50, 220, HEIGHT)
 
 
 class Failure(Exception):
@@ -459,6 +460,10 @@ def play(s):
     check("GAME OVER" in banner and "PRESS R TO RESTART" in banner,
           "the banner at the centre should read 'GAME OVER' / 'PRESS R TO RESTART', but it reads %r" % banner)
     s.expect_hud(frame, 0, 1, "game-over")
+    rate = s.ocr(frame, is_hud_white, FRAME_RATE_BOX, 2, "frame-rate")
+    found = re.search(r"FPS:?\s*(\d+)", rate)
+    check(found and int(found.group(1)) > 0,
+          "the frame-rate counter at the lower left should read 'FPS: <rate>', but it reads %r" % rate)
     enemies = frame.mask(is_enemy_red, (0, 0, WIDTH, HEIGHT))
     time.sleep(1.5)
     check(s.shot("game-over-later").mask(is_enemy_red, (0, 0, WIDTH, HEIGHT)) == enemies,

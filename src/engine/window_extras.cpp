@@ -1,0 +1,182 @@
+// The frame-rate counter and the on-screen exit button. They are drawn with the HUD's own
+// typeface and flat panels, so they cost the renderer no shaders and no textures of their own.
+
+#include "engine/internal.h"
+
+#include <cmath>
+#include <array>
+#include <cstdio>
+
+namespace engine {
+namespace detail {
+namespace {
+
+constexpr double text_share = 0.025;  // of the 16:9 area's height
+constexpr int margin = 6;
+constexpr int counter_pad_x = 8, counter_pad_y = 3;
+constexpr int button_pad_x = 16, button_pad_y = 5;
+constexpr double rate_interval = 0.5;  // seconds between readings, so the digits can be read
+const Colour counter_colour{0, 0, 0, 0.45};
+const Colour button_idle{0.20, 0.26, 0.36, 0.85}, button_hovered{0.30, 0.40, 0.56, 0.92},
+    button_held{0.12, 0.16, 0.24, 0.95};
+
+WindowExtras& extras() { return engine().extras; }
+
+Ogre::OverlayContainer* make_panel(const Ogre::MaterialPtr& material) {
+    auto& overlays = Ogre::OverlayManager::getSingleton();
+    auto* panel = static_cast<Ogre::OverlayContainer*>(overlays.createOverlayElement("Panel", unique_name("mvx/extra/")));
+    panel->setMetricsMode(Ogre::GMM_PIXELS);
+    panel->setMaterial(material);
+    extras().overlay->add2D(panel);
+    return panel;
+}
+
+Ogre::TextAreaOverlayElement* make_text(Ogre::OverlayContainer* panel) {
+    auto* text = static_cast<Ogre::TextAreaOverlayElement*>(
+        Ogre::OverlayManager::getSingleton().createOverlayElement("TextArea", unique_name("mvx/extra-text/")));
+    text->setMetricsMode(Ogre::GMM_PIXELS);
+    text->setColour(Ogre::ColourValue::White);
+    panel->addChild(text);
+    return text;
+}
+
+// Sizes the panel around its one line of text; returns the panel's width and height.
+std::pair<int, int> fit(Ogre::OverlayContainer* panel, Ogre::TextAreaOverlayElement* text, const std::string& caption,
+                        int pad_x, int pad_y) {
+    const LoadedFont& f = font_for(std::max(10, int(std::lround(text_share * text_area_height()))));
+    const int width = int(std::ceil(text_width(f, caption))) + 2 * pad_x, height = f.line_height + 2 * pad_y;
+    text->setFontName(f.font->getName(), resource_group);
+    text->setCharHeight(Ogre::Real(f.line_height));
+    text->setSpaceWidth(Ogre::Real(f.space_width));
+    text->setCaption(caption);
+    text->setPosition(Ogre::Real(pad_x), Ogre::Real(pad_y));
+    panel->setDimensions(Ogre::Real(width), Ogre::Real(height));
+    return {width, height};
+}
+
+void place_counter() {
+    WindowExtras& x = extras();
+    const auto [w, h] = fit(x.counter, x.counter_text, x.rate_caption, counter_pad_x, counter_pad_y);
+    (void)w;
+    x.counter->setPosition(margin, Ogre::Real(int(engine().window->getHeight()) - h - margin));
+}
+
+void place_button() {
+    WindowExtras& x = extras();
+    const auto [w, h] = fit(x.button, x.button_text, "Exit", button_pad_x, button_pad_y);
+    (void)h;
+    x.button->setPosition(Ogre::Real(int(engine().window->getWidth()) - w - margin), margin);
+}
+
+void paint_button() {
+    const WindowExtras& x = extras();
+    set_material_colour(x.button_material, x.pressed && x.hovered ? button_held : x.hovered ? button_hovered : button_idle);
+}
+
+bool over_button(int px, int py) {
+    const WindowExtras& x = extras();
+    if (!x.button || !x.button->isVisible()) return false;
+    const double left = x.button->getLeft(), top = x.button->getTop();
+    return px >= left && px < left + x.button->getWidth() && py >= top && py < top + x.button->getHeight();
+}
+
+}  // namespace
+
+void apply_window_extras() {
+    Engine& e = engine();
+    WindowExtras& x = e.extras;
+    if (!x.overlay) {
+        x.overlay = Ogre::OverlayManager::getSingleton().create("mvx/window-extras");
+        x.overlay->setZOrder(250);
+        x.overlay->show();
+        x.counter_material = make_flat_material(counter_colour);
+        x.button_material = make_flat_material(button_idle);
+        x.counter = make_panel(x.counter_material);
+        x.counter_text = make_text(x.counter);
+        x.button = make_panel(x.button_material);
+        x.button_text = make_text(x.button);
+        x.rate_caption = "FPS: --";
+    }
+    if (e.window_settings.frame_rate_counter)
+        x.counter->show();
+    else
+        x.counter->hide();
+    if (e.window_settings.exit_button) {
+        x.button->show();
+    } else {
+        x.button->hide();
+        x.hovered = x.pressed = false;
+    }
+    layout_window_extras();
+}
+
+void layout_window_extras() {
+    if (!extras().overlay) return;
+    place_counter();
+    place_button();
+    paint_button();
+}
+
+void count_frame_rate(double frame_time) {
+    WindowExtras& x = extras();
+    if (!x.overlay) return;
+    x.measured_time += frame_time;
+    ++x.measured_frames;
+    if (x.measured_time < rate_interval) return;
+    char caption[32];
+    std::snprintf(caption, sizeof caption, "FPS: %.0f", x.measured_frames / x.measured_time);
+    x.measured_time = 0;
+    x.measured_frames = 0;
+    if (x.rate_caption == caption) return;
+    x.rate_caption = caption;
+    place_counter();
+}
+
+// A click is a press and a release both on the button, with the left button, while the
+// pointer is free; the button takes those presses and releases from the game.
+bool window_extras_take(const SDL_Event& event) {
+    WindowExtras& x = extras();
+    if (!x.overlay || mouse_held()) return false;
+    switch (event.type) {
+        case SDL_MOUSEMOTION: {
+            const bool over = over_button(event.motion.x, event.motion.y);
+            if (over != x.hovered) {
+                x.hovered = over;
+                paint_button();
+            }
+            return false;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button != SDL_BUTTON_LEFT || !over_button(event.button.x, event.button.y)) return false;
+            x.hovered = x.pressed = true;
+            paint_button();
+            return true;
+        case SDL_MOUSEBUTTONUP: {
+            if (event.button.button != SDL_BUTTON_LEFT || !x.pressed) return false;
+            x.pressed = false;
+            x.hovered = over_button(event.button.x, event.button.y);
+            paint_button();
+            if (x.hovered) engine::quit();
+            return true;
+        }
+        default: return false;
+    }
+}
+
+void destroy_window_extras() {
+    WindowExtras& x = extras();
+    if (!x.overlay) return;
+    auto& overlays = Ogre::OverlayManager::getSingleton();
+    const std::array<Ogre::OverlayElement*, 4> elements{x.counter_text, x.button_text, x.counter, x.button};
+    for (Ogre::OverlayElement* element : elements) overlays.destroyOverlayElement(element);
+    overlays.destroy(x.overlay);
+    x = WindowExtras{};
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+const std::string& frame_rate_caption() { return engine().extras.rate_caption; }
+
+}  // namespace engine
