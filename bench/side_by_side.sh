@@ -2,6 +2,9 @@
 # Runs the still game (A) and the plain-Ogre reference scene (B) alternately, A B A B, each on
 # a fresh Xvfb at 1280x720 with vsync off, and prints the median of every figure and the ratio
 # A/B. Alternating spreads any drift of the machine's load evenly over both.
+# The reference runs twice in each round: as Ogre's defaults leave it, with Mesa's shader cache
+# under HOME (warmed by one untimed run first), and with that cache off (C), as the game always
+# runs, since the game writes nothing to disk. The cache only changes the start-up.
 #   bench/side_by_side.sh [build folder] [runs] [frames]
 # Defaults: build/bench, 5 runs each, 2000 frames a run.
 set -eu
@@ -13,15 +16,16 @@ programs="$build/bench"
 results=$(mktemp -d)
 export SDL_AUDIODRIVER=dummy
 
-run_one() {  # name program
+run_one() {  # name program [environment...]
     local name=$1 program=$2 folder display server
+    shift 2
     folder=$(mktemp -d)
     Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset 3>"$folder/display" 2>"$folder/xvfb.log" &
     server=$!
     for _ in $(seq 200); do [ -s "$folder/display" ] && break; sleep 0.05; done
     display=":$(cat "$folder/display")"
     # The launch moment is taken just before exec, so loading and linking count as start-up.
-    (cd "$programs" && DISPLAY=$display vblank_mode=0 MVX_LAUNCH_NS=$(date +%s%N) \
+    (cd "$programs" && { [ $# -eq 0 ] || export "$@"; } && DISPLAY=$display vblank_mode=0 MVX_LAUNCH_NS=$(date +%s%N) \
         exec /usr/bin/time -f "time_peak_rss_kb=%M" "$program" "$frames") \
         >"$folder/out" 2>"$folder/err" || { echo "$name failed:" >&2; tail -5 "$folder/err" >&2; }
     { grep "^$name " "$folder/out" | tr '\n' ' '; grep -o "time_peak_rss_kb=[0-9]*" "$folder/err"; } >>"$results/$name"
@@ -30,16 +34,21 @@ run_one() {  # name program
     rm -rf "$folder"
 }
 
+run_one reference ./mvx_reference_scene  # warms Mesa's shader cache; not counted
+: >"$results/reference"
 for i in $(seq "$runs"); do
     echo "run $i of $runs" >&2
     run_one still_game ./mvx_still_game
     run_one reference ./mvx_reference_scene
+    run_one reference ./mvx_reference_scene MESA_SHADER_CACHE_DISABLE=true
+    tail -1 "$results/reference" >>"$results/reference_cold"
+    sed -i '$d' "$results/reference"
 done
 
-echo "raw results:"
-cat "$results/still_game" "$results/reference"
+echo "raw results (still game, reference, reference without Mesa's shader cache):"
+cat "$results/still_game" "$results/reference" "$results/reference_cold"
 echo
-python3 - "$results/still_game" "$results/reference" <<'EOF'
+python3 - "$results/still_game" "$results/reference" "$results/reference_cold" <<'EOF'
 import statistics, sys
 
 def load(path):
@@ -48,16 +57,17 @@ def load(path):
         rows.append({k: float(v) for k, v in (f.split("=") for f in line.split()[1:] if "=" in f)})
     return rows
 
-game, ref = load(sys.argv[1]), load(sys.argv[2])
+game, ref, cold = load(sys.argv[1]), load(sys.argv[2]), load(sys.argv[3])
 keys = [("first_frame_ms", "time to first frame (ms)"), ("fps", "frames per second"),
         ("cpu_ms_per_frame", "CPU time per frame (ms, all threads)"), ("median_ms", "median frame time (ms)"),
         ("p99_ms", "p99 frame time (ms)"), ("p99_over_median", "p99 / median"),
         ("time_peak_rss_kb", "peak RSS (KiB)")]
-print(f"{'figure':40} {'still game':>12} {'reference':>12} {'ratio':>8}")
+print(f"{'figure':40} {'still game':>12} {'reference':>12} {'ratio':>8} {'ref, no cache':>14} {'ratio':>8}")
 for key, label in keys:
     a = statistics.median(r[key] for r in game)
     b = statistics.median(r[key] for r in ref)
-    print(f"{label:40} {a:12.3f} {b:12.3f} {a / b:8.3f}")
-print(f"runs: {len(game)} still game, {len(ref)} reference")
+    c = statistics.median(r[key] for r in cold)
+    print(f"{label:40} {a:12.3f} {b:12.3f} {a / b:8.3f} {c:14.3f} {a / c:8.3f}")
+print(f"runs: {len(game)} still game, {len(ref)} reference, {len(cold)} reference without the cache")
 EOF
 rm -rf "$results"

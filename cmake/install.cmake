@@ -53,8 +53,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 
 # dpkg-shlibdeps finds the libraries the binary links against. What the game opens only at run
-# time is invisible to it: Ogre's plugins and media (RTShaderLib, ShadowVolume, SdkTrays.zip,
-# all in Ogre's runtime package), Mesa's OpenGL driver and the HUD's typeface.
+# time is invisible to it: Ogre's OpenGL 3 render system and image codec plugins (in Ogre's
+# runtime package), Mesa's OpenGL driver and the HUD's typeface.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libogre${OGRE_VERSION}, libgl1-mesa-dri, fonts-dejavu-core")
 find_program(MVX_DPKG_SHLIBDEPS dpkg-shlibdeps)

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <algorithm>
 #include <system_error>
 #include <vector>
@@ -35,6 +38,17 @@ void quiet_alsa() {
         set_handler(ignore_alsa_error);
 }
 
+// SDL raises its audio thread to nice -20 where it may (as root, or through RealtimeKit). The
+// mixing here takes microseconds every 23 ms, and at that priority each wake-up preempts the
+// software renderer's workers mid-frame: frame times on two cores spread by half as much
+// again. At the normal priority it still runs long before its buffer runs dry.
+void normal_audio_priority(void*, Uint8*, int) {
+    thread_local bool done = false;  // once for each audio thread SDL starts
+    if (done) return;
+    done = true;
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 0);
+}
+
 bool open_audio() {
     if (audio_tried) return audio_open;
     audio_tried = true;
@@ -53,6 +67,7 @@ bool open_audio() {
     }
     // Rapid fire overlaps many shots; the default eight channels run out.
     Mix_AllocateChannels(32);
+    Mix_SetPostMix(normal_audio_priority, nullptr);  // runs on the audio thread
     audio_open = true;
     return true;
 }
