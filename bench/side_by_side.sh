@@ -62,12 +62,16 @@ keys = [("first_frame_ms", "time to first frame (ms)"), ("fps", "frames per seco
         ("cpu_ms_per_frame", "CPU time per frame (ms, all threads)"), ("median_ms", "median frame time (ms)"),
         ("p99_ms", "p99 frame time (ms)"), ("p99_over_median", "p99 / median"),
         ("time_peak_rss_kb", "peak RSS (KiB)")]
-print(f"{'figure':40} {'still game':>12} {'reference':>12} {'ratio':>8} {'ref, no cache':>14} {'ratio':>8}")
+# Beside the ratio of medians, the median of each round's own ratio: the programs of one round
+# run back to back, so a drift of the machine's speed between rounds cancels out of it.
+print(f"{'figure':40} {'still game':>12} {'reference':>12} {'ratio':>7} {'paired':>7} {'ref, no cache':>14} {'ratio':>7} {'paired':>7}")
 for key, label in keys:
     a = statistics.median(r[key] for r in game)
     b = statistics.median(r[key] for r in ref)
     c = statistics.median(r[key] for r in cold)
-    print(f"{label:40} {a:12.3f} {b:12.3f} {a / b:8.3f} {c:14.3f} {a / c:8.3f}")
+    ab = statistics.median(g[key] / r[key] for g, r in zip(game, ref))
+    ac = statistics.median(g[key] / r[key] for g, r in zip(game, cold))
+    print(f"{label:40} {a:12.3f} {b:12.3f} {a / b:7.3f} {ab:7.3f} {c:14.3f} {a / c:7.3f} {ac:7.3f}")
 print(f"runs: {len(game)} still game, {len(ref)} reference, {len(cold)} reference without the cache")
 EOF
 rm -rf "$results"

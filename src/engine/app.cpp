@@ -173,7 +173,12 @@ void advance_frame(double dt, bool draw) {
     if (e.update_hook) e.update_hook();
     advance_scene();
     count_frame_rate(dt);
-    if (draw) draw_frame();
+    if (!draw) return;
+    draw_frame();
+    if (!e.first_frame_drawn) {
+        e.first_frame_drawn = true;
+        preload_fonts();
+    }
 }
 
 // Everything else the game draws is made in code; only the typeface is read from disk.

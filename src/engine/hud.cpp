@@ -77,11 +77,20 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
+int pixel_size(const HudSlot& slot) {
+    return std::max(6, int(std::lround(base_text_size * slot.settings.scale * text_area_height())));
+}
+
 void layout(HudSlot& slot) {
     const Engine& e = engine();
     const double screen_w = e.window->getWidth(), screen_h = e.window->getHeight();
-    const int pixels = std::max(6, int(std::lround(base_text_size * slot.settings.scale * text_area_height())));
-    const LoadedFont& f = font_for(pixels);
+    // An empty text shows nothing; its typeface is made after the first frame (preload_fonts).
+    if (slot.settings.text.empty() && !fonts.contains(pixel_size(slot))) {
+        for (auto* area : slot.lines) area->hide();
+        slot.panel->setMaterialName("");
+        return;
+    }
+    const LoadedFont& f = font_for(pixel_size(slot));
     const auto lines = split_lines(slot.settings.text);
     while (slot.lines.size() < lines.size()) {
         auto* area = static_cast<Ogre::TextAreaOverlayElement*>(
@@ -134,6 +143,10 @@ HudSlot* find_hud(int id) {
 }
 
 }  // namespace
+
+void preload_fonts() {
+    for (const HudSlot& slot : engine().hud) font_for(pixel_size(slot));
+}
 
 void layout_hud() {
     for (HudSlot& slot : engine().hud) layout(slot);

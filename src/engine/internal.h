@@ -133,6 +133,7 @@ struct Engine {
     bool mouse_lock_wanted = false;
     bool focused = true;
     bool quit = false;
+    bool first_frame_drawn = false;
     double clock = 0;       // seconds of frame time since start-up
     double frame_time = 0;  // of the current frame
     std::uint64_t names = 0;
@@ -157,6 +158,7 @@ double text_area_height();  // pixels: the height of the largest 16:9 area in th
 const LoadedFont& font_for(int pixels);
 double text_width(const LoadedFont& font, std::string_view line);
 void layout_hud();                   // after a resize
+void preload_fonts();                // what the first frame did not need
 void layout_player_cursor();
 void destroy_hud();
 void apply_mouse_lock();
