@@ -78,12 +78,14 @@ TEST_F(Window, TheExitButtonQuitsWhenClickedWithThePointerFree) {
     EXPECT_TRUE(engine::quit_requested());
 }
 
-TEST_F(Window, TheFrameRateCounterReadsTheRateOfTheFramesRun) {
+TEST_F(Window, TheFrameRateCounterReadsTheRateOfTheFramesDrawn) {
     EXPECT_EQ(engine::frame_rate_caption(), "FPS: --");
-    step(1.0 / 50, 40);
+    step(1.0 / 50, 40, true);
     EXPECT_EQ(engine::frame_rate_caption(), "FPS: 50");
-    step(1.0 / 25, 20);
+    step(1.0 / 25, 20, true);
     EXPECT_EQ(engine::frame_rate_caption(), "FPS: 25");
+    step(1.0 / 10, 20, false);
+    EXPECT_EQ(engine::frame_rate_caption(), "FPS: 25") << "frames not drawn are not counted";
 }
 
 TEST_F(Window, FocusLostReleasesTheMouseAndFocusRegainedLocksItOnlyWhilePlaying) {

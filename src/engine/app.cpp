@@ -172,9 +172,9 @@ void advance_frame(double dt, bool draw) {
     advance_player(dt);
     if (e.update_hook) e.update_hook();
     advance_scene();
-    count_frame_rate(dt);
-    if (!draw) return;
+    if (!draw) return;  // a minimised window draws nothing, and the counter counts frames drawn
     draw_frame();
+    count_frame_rate(dt);
     if (!e.first_frame_drawn) {
         e.first_frame_drawn = true;
         preload_fonts();
