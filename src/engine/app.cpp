@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <string>
 
-
 namespace engine {
 namespace detail {
 namespace {
@@ -222,8 +221,7 @@ void apply_mouse_lock() {
     Engine& e = engine();
     const bool lock = e.mouse_lock_wanted && e.focused;
     if (!e.settings.hidden) SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE);
-    if (lock) e.extras.hovered = e.extras.pressed = false;
-    layout_window_extras();
+    if (lock) release_exit_button();
     e.player.look_dx = e.player.look_dy = 0;
 }
 

@@ -16,7 +16,6 @@ namespace {
 // Base text height, as a share of the window height.
 constexpr double base_text_size = 0.03;
 constexpr int panel_padding_x = 8, panel_padding_y = 3;
-const Colour panel_colour{0.0, 0.0, 0.0, 0.45};
 
 std::map<int, LoadedFont> fonts;  // by pixel size
 Ogre::MaterialPtr panel_material;
@@ -84,13 +83,14 @@ int pixel_size(const HudSlot& slot) {
 void layout(HudSlot& slot) {
     const Engine& e = engine();
     const double screen_w = e.window->getWidth(), screen_h = e.window->getHeight();
+    const int pixels = pixel_size(slot);
     // An empty text shows nothing; its typeface is made after the first frame (preload_fonts).
-    if (slot.settings.text.empty() && !fonts.contains(pixel_size(slot))) {
+    if (slot.settings.text.empty() && !fonts.contains(pixels)) {
         for (auto* area : slot.lines) area->hide();
         slot.panel->setMaterialName("");
         return;
     }
-    const LoadedFont& f = font_for(pixel_size(slot));
+    const LoadedFont& f = font_for(pixels);
     const auto lines = split_lines(slot.settings.text);
     while (slot.lines.size() < lines.size()) {
         auto* area = static_cast<Ogre::TextAreaOverlayElement*>(
@@ -176,7 +176,7 @@ using namespace detail;
 
 HudText create_hud_text(const HudTextSettings& settings) {
     Engine& e = engine();
-    if (!panel_material) panel_material = make_flat_material(panel_colour);
+    if (!panel_material) panel_material = make_flat_material(hud_panel_colour);
     HudSlot slot;
     slot.settings = settings;
     slot.panel = static_cast<Ogre::OverlayContainer*>(

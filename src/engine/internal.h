@@ -61,6 +61,9 @@ struct HudSlot {
     std::vector<Ogre::TextAreaOverlayElement*> lines;
 };
 
+// Behind the counters' texts and the frame-rate counter's.
+inline const Colour hud_panel_colour{0.0, 0.0, 0.0, 0.45};
+
 // A typeface at one pixel size, drawn one texel per pixel.
 struct LoadedFont {
     Ogre::FontPtr font;
@@ -163,6 +166,7 @@ void layout_player_cursor();
 void destroy_hud();
 void apply_mouse_lock();
 void apply_window_extras();   // after the window settings change
+void release_exit_button();   // the pointer is held: the button is neither under it nor pressed
 void layout_window_extras();  // after a resize
 void count_frame_rate(double frame_time);
 bool window_extras_take(const SDL_Event& event);  // true when the exit button used the event

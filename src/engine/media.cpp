@@ -157,13 +157,13 @@ void make_sky_dome(Ogre::SceneManager& scene) {
     // constant under it, so three rings draw it exactly; above it, the square root needs more.
     constexpr double ring_degrees[] = {-90, -14.48, 0, 1, 2.5, 5, 8, 12, 18, 26, 36, 50, 68, 90};
     constexpr int rings = int(std::size(ring_degrees)), segments = 8;
-    constexpr double radians = 3.14159265358979323846 / 180;
+    constexpr double radians = M_PI / 180;
     Ogre::ManualObject* mesh = scene.createManualObject();
     mesh->begin("BaseWhiteNoLighting", Ogre::RenderOperation::OT_TRIANGLE_LIST, Ogre::RGN_INTERNAL);
     for (double degrees : ring_degrees) {
         const double height = std::sin(degrees * radians), across = std::cos(degrees * radians);
         for (int i = 0; i <= segments; ++i) {
-            const double around = 2 * 3.14159265358979323846 * i / segments;
+            const double around = 2 * M_PI * i / segments;
             mesh->position(float(across * std::cos(around)), float(height), float(across * std::sin(around)));
             mesh->colour(sky_colour(height));
         }
@@ -280,7 +280,6 @@ Ogre::MaterialPtr make_lit_material(Colour colour, Texture texture, double repea
         // Trilinear, not anisotropic: Mesa's software renderer pays a sevenfold frame rate for
         // anisotropy on a field seen at grazing angles.
         unit->setTextureFiltering(Ogre::TFO_TRILINEAR);
-
         pass->getFragmentProgramParameters()->setNamedConstant("tile", 0);
     }
     set_material_colour(material, colour);

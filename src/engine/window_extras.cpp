@@ -16,7 +16,6 @@ constexpr int margin = 6;
 constexpr int counter_pad_x = 8, counter_pad_y = 3;
 constexpr int button_pad_x = 16, button_pad_y = 5;
 constexpr double rate_interval = 0.5;  // seconds between readings, so the digits can be read
-const Colour counter_colour{0, 0, 0, 0.45};
 const Colour button_idle{0.20, 0.26, 0.36, 0.85}, button_hovered{0.30, 0.40, 0.56, 0.92},
     button_held{0.12, 0.16, 0.24, 0.95};
 
@@ -40,9 +39,9 @@ Ogre::TextAreaOverlayElement* make_text(Ogre::OverlayContainer* panel) {
     return text;
 }
 
-// Sizes the panel around its one line of text; returns the panel's width and height.
-std::pair<int, int> fit(Ogre::OverlayContainer* panel, Ogre::TextAreaOverlayElement* text, const std::string& caption,
-                        int pad_x, int pad_y) {
+// Sizes the panel around its one line of text.
+void fit(Ogre::OverlayContainer* panel, Ogre::TextAreaOverlayElement* text, const std::string& caption, int pad_x,
+         int pad_y) {
     const LoadedFont& f = font_for(std::max(10, int(std::lround(text_share * text_area_height()))));
     const int width = int(std::ceil(text_width(f, caption))) + 2 * pad_x, height = f.line_height + 2 * pad_y;
     text->setFontName(f.font->getName(), resource_group);
@@ -51,21 +50,18 @@ std::pair<int, int> fit(Ogre::OverlayContainer* panel, Ogre::TextAreaOverlayElem
     text->setCaption(caption);
     text->setPosition(Ogre::Real(pad_x), Ogre::Real(pad_y));
     panel->setDimensions(Ogre::Real(width), Ogre::Real(height));
-    return {width, height};
 }
 
 void place_counter() {
     WindowExtras& x = extras();
-    const auto [w, h] = fit(x.counter, x.counter_text, x.rate_caption, counter_pad_x, counter_pad_y);
-    (void)w;
-    x.counter->setPosition(margin, Ogre::Real(int(engine().window->getHeight()) - h - margin));
+    fit(x.counter, x.counter_text, x.rate_caption, counter_pad_x, counter_pad_y);
+    x.counter->setPosition(margin, Ogre::Real(engine().window->getHeight()) - x.counter->getHeight() - margin);
 }
 
 void place_button() {
     WindowExtras& x = extras();
-    const auto [w, h] = fit(x.button, x.button_text, "Exit", button_pad_x, button_pad_y);
-    (void)h;
-    x.button->setPosition(Ogre::Real(int(engine().window->getWidth()) - w - margin), margin);
+    fit(x.button, x.button_text, "Exit", button_pad_x, button_pad_y);
+    x.button->setPosition(Ogre::Real(engine().window->getWidth()) - x.button->getWidth() - margin, margin);
 }
 
 void paint_button() {
@@ -89,7 +85,7 @@ void apply_window_extras() {
         x.overlay = Ogre::OverlayManager::getSingleton().create("mvx/window-extras");
         x.overlay->setZOrder(250);
         x.overlay->show();
-        x.counter_material = make_flat_material(counter_colour);
+        x.counter_material = make_flat_material(hud_panel_colour);
         x.button_material = make_flat_material(button_idle);
         x.counter = make_panel(x.counter_material);
         x.counter_text = make_text(x.counter);
@@ -115,6 +111,12 @@ void layout_window_extras() {
     place_counter();
     place_button();
     paint_button();
+}
+
+void release_exit_button() {
+    WindowExtras& x = extras();
+    x.hovered = x.pressed = false;
+    if (x.overlay) paint_button();
 }
 
 void count_frame_rate(double frame_time) {
