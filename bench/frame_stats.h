@@ -73,10 +73,11 @@ public:
         const double p99 = sorted[std::min(sorted.size() - 1, std::size_t(double(sorted.size()) * 0.99))];
         rusage u{};
         getrusage(RUSAGE_SELF, &u);
-        std::printf("%s frames=%zu first_frame_ms=%.1f fps=%.2f cpu_ms_per_frame=%.3f median_ms=%.3f p99_ms=%.3f "
-                    "p99_over_median=%.3f peak_rss_kb=%ld\n",
-                    program, ms.size(), first_frame * 1e3, double(ms.size()) / total_s, cpu * 1e3 / double(ms.size()),
-                    median, p99, p99 / median, u.ru_maxrss);
+        std::printf(
+            "%s frames=%zu first_frame_ms=%.1f fps=%.2f cpu_ms_per_frame=%.3f median_ms=%.3f p99_ms=%.3f "
+            "p99_over_median=%.3f peak_rss_kb=%ld\n",
+            program, ms.size(), first_frame * 1e3, double(ms.size()) / total_s, cpu * 1e3 / double(ms.size()), median,
+            p99, p99 / median, u.ru_maxrss);
         std::fflush(stdout);
     }
 

@@ -58,8 +58,9 @@ public:
         make_materials();
         scene->setSkyBox(true, "ref/sky", 100);
 
-        Ogre::MeshManager::getSingleton().createPlane("ref/ground", Ogre::RGN_DEFAULT, Ogre::Plane(Ogre::Vector3::UNIT_Y, 0),
-                                                      64, 64, 1, 1, true, 1, 64, 64, Ogre::Vector3::UNIT_Z);
+        Ogre::MeshManager::getSingleton().createPlane("ref/ground", Ogre::RGN_DEFAULT,
+                                                      Ogre::Plane(Ogre::Vector3::UNIT_Y, 0), 64, 64, 1, 1, true, 1, 64,
+                                                      64, Ogre::Vector3::UNIT_Z);
         Ogre::Entity* ground = scene->createEntity("ref/ground");
         ground->setMaterialName("ref/ground");
         scene->getRootSceneNode()->createChildSceneNode()->attachObject(ground);

@@ -40,7 +40,8 @@ void apply_filtering_override() {
         auto* material = static_cast<Ogre::Material*>(resource.get());
         for (Ogre::Technique* technique : material->getTechniques())
             for (Ogre::Pass* pass : technique->getPasses())
-                for (Ogre::TextureUnitState* unit : pass->getTextureUnitStates()) unit->setTextureFiltering(Ogre::TFO_TRILINEAR);
+                for (Ogre::TextureUnitState* unit : pass->getTextureUnitStates())
+                    unit->setTextureFiltering(Ogre::TFO_TRILINEAR);
     }
 }
 

@@ -116,7 +116,8 @@ TEST_F(Health, TheFlashCoversTheViewAndTheBannerReadsTwoLinesAtTheCentre) {
     step(0, 1, true);
     const engine::Image flashed = engine::capture_frame();
     const int w = flashed.width, h = flashed.height;
-    for (const auto& [x, y] : {std::pair{2, 2}, {w - 3, 2}, {2, h - 3}, {w - 3, h - 3}, {w / 3, h / 3}, {w / 2, h - 50}}) {
+    for (const auto& [x, y] :
+         {std::pair{2, 2}, {w - 3, 2}, {2, h - 3}, {w - 3, h - 3}, {w / 3, h / 3}, {w / 2, h - 50}}) {
         SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
         EXPECT_GT(flashed.at(x, y, 0) - flashed.at(x, y, 2), before.at(x, y, 0) - before.at(x, y, 2) + 40);
     }

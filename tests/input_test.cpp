@@ -13,12 +13,18 @@ TEST_F(Input, EachStateBindsExactlyItsCommands) {
         bool shoots, quits, restarts;
     };
     const Case table[] = {
-        {"left mouse down", false, true, false, false}, {"left mouse down", true, false, false, false},
-        {"escape", false, false, true, false},          {"escape", true, false, true, false},
-        {"r", false, false, false, false},              {"r", true, false, false, true},
-        {"R", true, false, false, false},               {"Escape", false, false, false, false},
-        {"left mouse up", false, false, false, false},  {"right mouse down", false, false, false, false},
-        {"left mouse down ", false, false, false, false}, {"", true, false, false, false},
+        {"left mouse down", false, true, false, false},
+        {"left mouse down", true, false, false, false},
+        {"escape", false, false, true, false},
+        {"escape", true, false, true, false},
+        {"r", false, false, false, false},
+        {"r", true, false, false, true},
+        {"R", true, false, false, false},
+        {"Escape", false, false, false, false},
+        {"left mouse up", false, false, false, false},
+        {"right mouse down", false, false, false, false},
+        {"left mouse down ", false, false, false, false},
+        {"", true, false, false, false},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(std::string("'") + c.event + "'" + (c.game_over ? " in game over" : " while playing"));

@@ -29,7 +29,8 @@ std::string broken_invariant(int kills, int object_bound, int tween_bound) {
     std::ostringstream why;
     if (mvx::player_hp < 0 || mvx::player_hp > 100 || mvx::player_hp % 10 != 0) why << "hp " << mvx::player_hp << "; ";
     if (mvx::hp_text.text() != mvx::hp_counter(mvx::player_hp)) why << "HP counter '" << mvx::hp_text.text() << "'; ";
-    if (mvx::score_text.text() != mvx::score_counter(mvx::score)) why << "score counter '" << mvx::score_text.text() << "'; ";
+    if (mvx::score_text.text() != mvx::score_counter(mvx::score))
+        why << "score counter '" << mvx::score_text.text() << "'; ";
     if (mvx::score != kills) why << "score " << mvx::score << " after " << kills << " kills; ";
     if (mvx::enemies.size() > 10) why << mvx::enemies.size() << " enemies; ";
     std::set<std::pair<std::uint32_t, std::uint32_t>> seen;
@@ -43,7 +44,8 @@ std::string broken_invariant(int kills, int object_bound, int tween_bound) {
     if (counts.objects > object_bound) why << counts.objects << " objects; ";
     if (counts.tweens > tween_bound) why << counts.tweens << " tweens; ";
     if (counts.pending_destructions > 10) why << counts.pending_destructions << " pending destructions; ";
-    if ((mvx::player_hp > 0) == mvx::game_over_text.enabled()) why << "banner shown " << mvx::game_over_text.enabled() << "; ";
+    if ((mvx::player_hp > 0) == mvx::game_over_text.enabled())
+        why << "banner shown " << mvx::game_over_text.enabled() << "; ";
     return why.str();
 }
 
@@ -59,8 +61,23 @@ TEST_F(LongPlay, RandomPlayKeepsEveryInvariant) {
     std::mt19937_64 chance(seed ^ 0x9e3779b97f4a7c15ull);
     auto roll = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(chance) < p; };
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(chance); };
-    const char* other_events[] = {"w", "w up", "a", "a up", "s", "s up", "d", "d up", "up", "up up", "space",
-                                  "left mouse up", "right mouse down", "R", "Escape", "q", "scroll up"};
+    const char* other_events[] = {"w",
+                                  "w up",
+                                  "a",
+                                  "a up",
+                                  "s",
+                                  "s up",
+                                  "d",
+                                  "d up",
+                                  "up",
+                                  "up up",
+                                  "space",
+                                  "left mouse up",
+                                  "right mouse down",
+                                  "R",
+                                  "Escape",
+                                  "q",
+                                  "scroll up"};
 
     int kills = 0, game_overs = 0, restarts = 0;
     double clock = 0;

@@ -12,7 +12,7 @@ TEST_F(Controller, WalksAtItsSpeedRelativeToItsHeading) {
         double heading;
         Vec3 direction;
     } table[] = {
-        {"w", 0, {0, 0, 1}}, {"s", 0, {0, 0, -1}}, {"d", 0, {1, 0, 0}}, {"a", 0, {-1, 0, 0}},
+        {"w", 0, {0, 0, 1}},  {"s", 0, {0, 0, -1}},    {"d", 0, {1, 0, 0}},       {"a", 0, {-1, 0, 0}},
         {"w", 90, {1, 0, 0}}, {"up", 180, {0, 0, -1}}, {"right", 90, {0, 0, -1}},
     };
     for (const auto& c : table) {

@@ -12,9 +12,9 @@ const engine::Colour hit_flash = engine::rgb(255, 100, 100);
 TEST_F(Shooting, OnlyTheFirstColliderAlongTheViewCountsAndOnlyIfItIsAnEnemy) {
     struct Case {
         const char* name;
-        double pitch;     // of the view
-        Vec3 target;      // an enemy placed here
-        Vec3 blocker;     // and, when not at the origin, a second enemy
+        double pitch;  // of the view
+        Vec3 target;   // an enemy placed here
+        Vec3 blocker;  // and, when not at the origin, a second enemy
         bool target_hit;
     };
     const Case table[] = {

@@ -11,7 +11,8 @@ void shoot() {
     gun.tween_position({0.45, -0.32, 0.9}, 0.05);
     gun.tween_position({0.4, -0.3, 0.8}, 0.1, 0.05);
 
-    const engine::RayHit hit = engine::cast_ray(player.camera_position(), player.camera_forward(), 60, {player.object()});
+    const engine::RayHit hit =
+        engine::cast_ray(player.camera_position(), player.camera_forward(), 60, {player.object()});
     if (!hit.hit) return;
     const auto enemy = std::ranges::find(enemies, hit.object, &Enemy::object);
     if (enemy == enemies.end()) return;

@@ -96,7 +96,8 @@ void handle_window_event(const SDL_WindowEvent& w) {
     switch (w.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             resize_render_window(e, w.data1, w.data2);
-            e.camera->setAspectRatio(Ogre::Real(e.window->getWidth()) / Ogre::Real(std::max(1u, e.window->getHeight())));
+            e.camera->setAspectRatio(Ogre::Real(e.window->getWidth()) /
+                                     Ogre::Real(std::max(1u, e.window->getHeight())));
             layout_hud();
             layout_window_extras();
             break;
@@ -438,7 +439,8 @@ void resize_window(int width, int height) {
     // Ogre asks the X server for the size on a connection of its own: let SDL's request land first.
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(e.sdl_window, &info) && info.subsystem == SDL_SYSWM_X11) XSync(info.info.x11.display, False);
+    if (SDL_GetWindowWMInfo(e.sdl_window, &info) && info.subsystem == SDL_SYSWM_X11)
+        XSync(info.info.x11.display, False);
     // A hidden window is never swapped, and Mesa learns a drawable's new size at a swap.
     if (e.settings.hidden) e.window->swapBuffers();
     SDL_WindowEvent w{};

@@ -14,9 +14,9 @@ namespace engine {
 struct HudTextSettings {
     std::string text;
     double x = 0, y = 0;             // where the text block's centre sits
-    double scale = 1;                 // factor on the base text size
-    Colour colour = colours::white;   // the HUD text default
-    bool background = false;          // a panel behind the text
+    double scale = 1;                // factor on the base text size
+    Colour colour = colours::white;  // the HUD text default
+    bool background = false;         // a panel behind the text
     bool enabled = true;
 };
 

@@ -26,9 +26,7 @@ inline const char* const resource_group = "MVX";
 // The game's space is left-handed (z forward); Ogre's is right-handed (-z forward).
 inline Ogre::Vector3 to_ogre(Vec3 v) { return {Ogre::Real(v.x), Ogre::Real(v.y), Ogre::Real(-v.z)}; }
 inline Vec3 from_ogre(const Ogre::Vector3& v) { return {v.x, v.y, -v.z}; }
-inline Ogre::ColourValue to_ogre(Colour c) {
-    return Ogre::ColourValue(float(c.r), float(c.g), float(c.b), float(c.a));
-}
+inline Ogre::ColourValue to_ogre(Colour c) { return Ogre::ColourValue(float(c.r), float(c.g), float(c.b), float(c.a)); }
 
 struct ObjectSlot {
     std::uint32_t generation = 1;
@@ -147,7 +145,7 @@ Engine* engine_if_open();
 
 // Shared pieces of the engine layer.
 std::string unique_name(const char* prefix);
-void create_media();                 // meshes, textures, shaders
+void create_media();  // meshes, textures, shaders
 Ogre::MaterialPtr make_lit_material(Colour colour, Texture texture, double repeat);
 Ogre::MaterialPtr make_flat_material(Colour colour);
 void use_text_shader(const Ogre::MaterialPtr& font_material);
@@ -160,8 +158,8 @@ void release_held_keys();
 double text_area_height();  // pixels: the height of the largest 16:9 area in the window
 const LoadedFont& font_for(int pixels);
 double text_width(const LoadedFont& font, std::string_view line);
-void layout_hud();                   // after a resize
-void preload_fonts();                // what the first frame did not need
+void layout_hud();     // after a resize
+void preload_fonts();  // what the first frame did not need
 void layout_player_cursor();
 void destroy_hud();
 void apply_mouse_lock();

@@ -33,15 +33,12 @@ struct Colour {
 };
 
 // Colours from 8-bit channels, 255 being full; the fourth is opacity.
-constexpr Colour rgb(int r, int g, int b, int a = 255) {
-    return {r / 255.0, g / 255.0, b / 255.0, a / 255.0};
-}
+constexpr Colour rgb(int r, int g, int b, int a = 255) { return {r / 255.0, g / 255.0, b / 255.0, a / 255.0}; }
 
 // Lightens a colour towards white (positive amount) or darkens it towards black
 // (negative amount); opacity is kept.
 constexpr Colour tint(Colour c, double amount) {
-    if (amount >= 0)
-        return {c.r + (1 - c.r) * amount, c.g + (1 - c.g) * amount, c.b + (1 - c.b) * amount, c.a};
+    if (amount >= 0) return {c.r + (1 - c.r) * amount, c.g + (1 - c.g) * amount, c.b + (1 - c.b) * amount, c.a};
     const double k = 1 + amount;
     return {c.r * k, c.g * k, c.b * k, c.a};
 }

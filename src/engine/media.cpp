@@ -197,12 +197,10 @@ void make_meshes(Ogre::SceneManager& scene) {
         add_face(m, V::UNIT_Z, V::UNIT_X, V::UNIT_Y, 0.5f, b);
         add_face(m, V::NEGATIVE_UNIT_Z, V::UNIT_Y, V::UNIT_X, 0.5f, b);
     });
-    build("mvx/plane.mesh", [](Ogre::ManualObject& m, std::uint32_t& b) {
-        add_face(m, V::UNIT_Y, V::UNIT_Z, V::UNIT_X, 0.0f, b);
-    });
-    build("mvx/quad.mesh", [](Ogre::ManualObject& m, std::uint32_t& b) {
-        add_face(m, V::UNIT_Z, V::UNIT_X, V::UNIT_Y, 0.0f, b);
-    });
+    build("mvx/plane.mesh",
+          [](Ogre::ManualObject& m, std::uint32_t& b) { add_face(m, V::UNIT_Y, V::UNIT_Z, V::UNIT_X, 0.0f, b); });
+    build("mvx/quad.mesh",
+          [](Ogre::ManualObject& m, std::uint32_t& b) { add_face(m, V::UNIT_Z, V::UNIT_X, V::UNIT_Y, 0.0f, b); });
     make_sky_dome(scene);
 }
 
@@ -224,8 +222,11 @@ void make_tile_texture() {
         for (std::uint32_t y = 0; y < half; ++y)
             for (std::uint32_t x = 0; x < half; ++x)
                 for (std::uint32_t c = 0; c < 4; ++c) {
-                    auto at = [&](std::uint32_t px, std::uint32_t py) { return pixels[from + (py * side + px) * 4 + c]; };
-                    const unsigned sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1);
+                    auto at = [&](std::uint32_t px, std::uint32_t py) {
+                        return pixels[from + (py * side + px) * 4 + c];
+                    };
+                    const unsigned sum =
+                        at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1);
                     pixels.push_back(std::uint8_t((sum + 2) / 4));
                 }
         from += side * side * 4;
@@ -241,9 +242,9 @@ Ogre::Pass* programmable_pass(const Ogre::MaterialPtr& material, const char* ver
     pass->setVertexProgram(vertex);
     pass->setFragmentProgram(fragment);
     pass->getVertexProgramParameters()->setNamedAutoConstant("world_view_proj",
-                                                            Ogre::GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
-    pass->getFragmentProgramParameters()->setNamedAutoConstant(
-        "colour", Ogre::GpuProgramParameters::ACT_SURFACE_DIFFUSE_COLOUR);
+                                                             Ogre::GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
+    pass->getFragmentProgramParameters()->setNamedAutoConstant("colour",
+                                                               Ogre::GpuProgramParameters::ACT_SURFACE_DIFFUSE_COLOUR);
     return pass;
 }
 
@@ -260,7 +261,7 @@ void create_media() {
     pass->setVertexProgram("mvx/sky.vs");
     pass->setFragmentProgram("mvx/sky.fs");
     pass->getVertexProgramParameters()->setNamedAutoConstant("world_view_proj",
-                                                            Ogre::GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
+                                                             Ogre::GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
     pass->setDepthCheckEnabled(false);
     pass->setDepthWriteEnabled(false);
     pass->setCullingMode(Ogre::CULL_NONE);
@@ -305,7 +306,7 @@ void use_text_shader(const Ogre::MaterialPtr& font_material) {
     pass->setVertexProgram("mvx/text.vs");
     pass->setFragmentProgram("mvx/text.fs");
     pass->getVertexProgramParameters()->setNamedAutoConstant("world_view_proj",
-                                                            Ogre::GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
+                                                             Ogre::GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
     pass->getFragmentProgramParameters()->setNamedConstant("glyphs", 0);
 }
 

@@ -55,10 +55,14 @@ double floor_distance(const PlayerState& p, Vec3 at) {
 void player_event(std::string_view name, bool pressed) {
     PlayerState& p = state();
     int direction = -1;
-    if (name == "w" || name == "up") direction = 0;
-    else if (name == "s" || name == "down") direction = 1;
-    else if (name == "a" || name == "left") direction = 2;
-    else if (name == "d" || name == "right") direction = 3;
+    if (name == "w" || name == "up")
+        direction = 0;
+    else if (name == "s" || name == "down")
+        direction = 1;
+    else if (name == "a" || name == "left")
+        direction = 2;
+    else if (name == "d" || name == "right")
+        direction = 3;
     if (direction >= 0) p.held[std::size_t(direction)] = pressed;
 }
 
@@ -133,8 +137,8 @@ Player create_player(const PlayerSettings& settings) {
     p = PlayerState{};
     p.exists = true;
     p.speed = settings.speed;
-    p.body = create_object({.shape = Shape::cube, .scale = body_size, .position = {0, body_size.y / 2, 0},
-                            .collider = settings.collider});
+    p.body = create_object(
+        {.shape = Shape::cube, .scale = body_size, .position = {0, body_size.y / 2, 0}, .collider = settings.collider});
     // The body is for colliders and other eyes; the player's own camera sits inside it.
     if (ObjectSlot* s = find(p.body)) s->entity->setVisible(false);
     p.yaw_node = e.scene->getRootSceneNode()->createChildSceneNode();

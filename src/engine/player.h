@@ -9,8 +9,8 @@
 namespace engine {
 
 struct PlayerSettings {
-    double speed = 5;     // world units per second
-    bool collider = true; // a box around the body
+    double speed = 5;      // world units per second
+    bool collider = true;  // a box around the body
 };
 
 class Player {
@@ -18,15 +18,15 @@ public:
     Player() = default;
     explicit Player(bool created) : valid(created) {}
 
-    SceneObject object() const;   // the body, for ray casts to ignore
-    Vec3 position() const;        // world position of the feet
-    void set_position(Vec3 p) const;  // moves without turning
-    double heading() const;       // degrees, 0 along +z, positive towards +x
-    double pitch() const;         // degrees, positive looking up
+    SceneObject object() const;                                     // the body, for ray casts to ignore
+    Vec3 position() const;                                          // world position of the feet
+    void set_position(Vec3 p) const;                                // moves without turning
+    double heading() const;                                         // degrees, 0 along +z, positive towards +x
+    double pitch() const;                                           // degrees, positive looking up
     void turn(double heading_degrees, double pitch_degrees) const;  // absolute
 
-    void set_gravity(double g) const;   // 1 is the Earth's pull
-    void set_enabled(bool on) const;    // off: no walking, no turning
+    void set_gravity(double g) const;  // 1 is the Earth's pull
+    void set_enabled(bool on) const;   // off: no walking, no turning
     bool enabled() const;
 
     void set_cursor_visible(bool on) const;

@@ -270,8 +270,8 @@ RayHit cast_ray(Vec3 origin, Vec3 direction, double reach, std::span<const Scene
         const SceneObject handle{i, s.generation};
         if (std::find(ignore.begin(), ignore.end(), handle) != ignore.end()) continue;
         // Colliders are axis-aligned boxes: nothing in the game turns a collider's owner.
-        const Vec3 centre = s.settings.parent == Parent::world ? s.settings.position
-                                                               : from_ogre(s.node->_getDerivedPosition());
+        const Vec3 centre =
+            s.settings.parent == Parent::world ? s.settings.position : from_ogre(s.node->_getDerivedPosition());
         const Vec3 half = s.settings.scale * 0.5;
         const double hy = s.settings.shape == Shape::plane ? 0.0 : std::abs(half.y);
         double t_near = 0, t_far = reach;

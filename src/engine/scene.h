@@ -34,7 +34,7 @@ public:
         : slot(slot_index), generation(slot_generation) {}
 
     bool alive() const;
-    Vec3 position() const;           // relative to the parent
+    Vec3 position() const;  // relative to the parent
     void set_position(Vec3 p) const;
     Vec3 world_position() const;
     Colour colour() const;

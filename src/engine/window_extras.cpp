@@ -23,7 +23,8 @@ WindowExtras& extras() { return engine().extras; }
 
 Ogre::OverlayContainer* make_panel(const Ogre::MaterialPtr& material) {
     auto& overlays = Ogre::OverlayManager::getSingleton();
-    auto* panel = static_cast<Ogre::OverlayContainer*>(overlays.createOverlayElement("Panel", unique_name("mvx/extra/")));
+    auto* panel =
+        static_cast<Ogre::OverlayContainer*>(overlays.createOverlayElement("Panel", unique_name("mvx/extra/")));
     panel->setMetricsMode(Ogre::GMM_PIXELS);
     panel->setMaterial(material);
     extras().overlay->add2D(panel);
@@ -66,7 +67,9 @@ void place_button() {
 
 void paint_button() {
     const WindowExtras& x = extras();
-    set_material_colour(x.button_material, x.pressed && x.hovered ? button_held : x.hovered ? button_hovered : button_idle);
+    set_material_colour(x.button_material, x.pressed && x.hovered ? button_held
+                                           : x.hovered            ? button_hovered
+                                                                  : button_idle);
 }
 
 bool over_button(int px, int py) {
