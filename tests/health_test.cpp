@@ -4,7 +4,6 @@ namespace mvx_test {
 namespace {
 
 using Health = Game;
-using engine::SceneObject;
 
 TEST_F(Health, TenStrikesEndAGameBegunWithFullHealth) {
     for (int strike = 1; strike <= 10; ++strike) {

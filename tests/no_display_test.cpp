@@ -14,8 +14,9 @@
 namespace {
 
 TEST(NoDisplay, OpeningTheApplicationFailsWithAClearError) {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+    // Before the engine starts any thread of its own.
+    unsetenv("DISPLAY");          // NOLINT(concurrency-mt-unsafe)
+    unsetenv("WAYLAND_DISPLAY");  // NOLINT(concurrency-mt-unsafe)
     try {
         engine::open_application({.hidden = true});
         FAIL() << "opened without a display";

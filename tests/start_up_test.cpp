@@ -1,5 +1,7 @@
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/hud.h"
 #include "game_fixture.h"
@@ -125,26 +127,43 @@ TEST_F(StartUp, EnemyToThePlayersRightShowsOnTheRight) {
     }
 }
 
-// The HOME and working folder of a start-up must hold nothing afterwards.
-TEST(WritesNothing, StartUpPlayAndCloseLeaveHomeAndWorkingFolderEmpty) {
+// What a run may leave under HOME: the graphics driver's own shader cache, which belongs to the
+// driver and every other GL program of the desktop. Nothing of the game's.
+std::vector<std::string> files_not_of_the_driver(const std::filesystem::path& home) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+        const auto relative = entry.path().lexically_relative(home);
+        auto part = relative.begin();
+        const bool in_cache = *part == ".cache";
+        if (!in_cache || (++part != relative.end() && *part != "mesa_shader_cache")) found.push_back(relative);
+    }
+    return found;
+}
+
+TEST(WritesNothing, StartUpPlayAndCloseLeaveHomeAndWorkingFolderAsTheyWere) {
     namespace fs = std::filesystem;
     const fs::path root = fs::temp_directory_path() / ("mvx-writes-nothing-" + std::to_string(getpid()));
     const fs::path home = root / "home", work = root / "work";
     fs::create_directories(home);
     fs::create_directories(work);
     const fs::path previous = fs::current_path();
-    setenv("HOME", home.c_str(), 1);
-    unsetenv("XDG_CACHE_HOME");
-    unsetenv("XDG_CONFIG_HOME");
+    // Before the engine starts any thread of its own.
+    setenv("HOME", home.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+    unsetenv("XDG_CACHE_HOME");       // NOLINT(concurrency-mt-unsafe)
+    unsetenv("XDG_CONFIG_HOME");      // NOLINT(concurrency-mt-unsafe)
+    const char* cache_setting = std::getenv("MESA_SHADER_CACHE_DISABLE");
+    const std::string user_cache_setting = cache_setting ? cache_setting : "(unset)";
     fs::current_path(work);
 
     mvx::start_up({.hidden = true});
     for (int i = 0; i < 30; ++i) engine::step_frame(1.0 / 30, true);
     mvx::input("left mouse down");
+    cache_setting = std::getenv("MESA_SHADER_CACHE_DISABLE");
+    EXPECT_EQ(cache_setting ? cache_setting : "(unset)", user_cache_setting) << "the driver's cache is the user's to set";
     engine::close_application();
 
     fs::current_path(previous);
-    EXPECT_TRUE(fs::is_empty(home)) << fs::begin(fs::recursive_directory_iterator(home))->path();
+    EXPECT_EQ(files_not_of_the_driver(home), std::vector<std::string>{});
     EXPECT_TRUE(fs::is_empty(work)) << fs::begin(fs::recursive_directory_iterator(work))->path();
     fs::remove_all(root);
 }

@@ -232,10 +232,6 @@ using namespace detail;
 
 void open_application(const AppSettings& settings) {
     if (the_engine) throw StartupError("the application is already open");
-    // Mesa would otherwise keep a shader cache under HOME; the game writes nothing.
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    setenv("MESA_GLSL_CACHE_DISABLE", "true", 1);
-
     the_engine = std::make_unique<Engine>();
     Engine& e = *the_engine;
     e.settings = settings;

@@ -47,7 +47,7 @@ const LoadedFont& font_for(int pixels) {
     // One line of the font texture, in texels: drawing it at that many pixels maps 1:1.
     const auto& uv = font->getGlyphTexCoords('A');
     auto texture = font->getMaterial()->getTechnique(0)->getPass(0)->getTextureUnitState(0)->_getTexturePtr();
-    if (texture) loaded.line_height = std::max(1, int(std::lround((uv.bottom - uv.top) * texture->getHeight())));
+    if (texture) loaded.line_height = std::max(1, int(std::lround((uv.bottom - uv.top) * float(texture->getHeight()))));
     return fonts.emplace(pixels, loaded).first->second;
 }
 
@@ -57,7 +57,7 @@ double text_width(const LoadedFont& f, std::string_view line) {
         if (c == ' ')
             width += f.space_width;
         else
-            width += f.font->getGlyphAspectRatio(c < 33 || c > 126 ? '?' : c) * f.line_height;
+            width += double(f.font->getGlyphAspectRatio(c < 33 || c > 126 ? '?' : c)) * f.line_height;
     }
     return width;
 }
@@ -101,7 +101,7 @@ void layout(HudSlot& slot) {
     }
     double block_w = 0;
     for (auto line : lines) block_w = std::max(block_w, text_width(f, line));
-    const double block_h = double(f.line_height) * lines.size();
+    const double block_h = double(f.line_height) * double(lines.size());
     const double centre_x = (slot.settings.x + 1) / 2 * screen_w;
     const double centre_y = (0.5 - slot.settings.y) * screen_h;
     const bool panel = slot.settings.background && !slot.settings.text.empty();
@@ -127,7 +127,7 @@ void layout(HudSlot& slot) {
         area->setColour(to_ogre(slot.settings.colour));
         area->setCaption(Ogre::DisplayString(std::string(line)));
         area->setPosition(Ogre::Real(pad_x + std::lround((block_w - text_width(f, line)) / 2)),
-                          Ogre::Real(pad_y + double(f.line_height) * i));
+                          Ogre::Real(pad_y + double(f.line_height) * double(i)));
         area->show();
     }
     if (slot.settings.enabled)

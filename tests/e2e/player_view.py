@@ -145,6 +145,11 @@ def red_runs(frame):
     return runs
 
 
+def drivers_cache(path):
+    parts = path.split(os.sep)
+    return parts[0] == ".cache" and (len(parts) == 1 or parts[1] == "mesa_shader_cache")
+
+
 def covers_centre(run):
     # The shot flies from the exact centre: the enemy must cover it with room to spare.
     return run[0] + 3 <= CX <= run[1] - 3
@@ -480,8 +485,11 @@ def play(s):
     except subprocess.TimeoutExpired:
         raise Failure("the game did not quit within 5 s of Escape")
     check(status == 0, "the game quit with status %d after Escape" % status)
-    for folder, what in ((s.home, "HOME"), (s.work, "working folder")):
-        left = sorted(os.listdir(folder))
+    # The graphics driver's shader cache belongs to the driver, and is all that HOME may gain.
+    for folder, what, allowed in ((s.home, "HOME", drivers_cache), (s.work, "working folder", lambda _: False)):
+        left = sorted(os.path.relpath(os.path.join(top, name), folder)
+                      for top, folders, files in os.walk(folder) for name in folders + files)
+        left = [path for path in left if not allowed(path)]
         check(not left, "the game left files in its %s: %s" % (what, left))
 
 
