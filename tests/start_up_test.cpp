@@ -159,7 +159,8 @@ TEST(WritesNothing, StartUpPlayAndCloseLeaveHomeAndWorkingFolderAsTheyWere) {
     for (int i = 0; i < 30; ++i) engine::step_frame(1.0 / 30, true);
     mvx::input("left mouse down");
     cache_setting = std::getenv("MESA_SHADER_CACHE_DISABLE");
-    EXPECT_EQ(cache_setting ? cache_setting : "(unset)", user_cache_setting) << "the driver's cache is the user's to set";
+    EXPECT_EQ(cache_setting ? cache_setting : "(unset)", user_cache_setting)
+        << "the driver's cache is the user's to set";
     engine::close_application();
 
     fs::current_path(previous);
