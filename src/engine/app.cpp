@@ -191,8 +191,9 @@ void setup_resources() {
 }
 
 void open_window(Engine& e, const AppSettings& s) {
-    // Mouse look reads relative motion; warping keeps it working under X servers without XInput2.
-    SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
+    // Mouse look reads SDL's relative motion as it comes: XInput2's raw, unaccelerated deltas where
+    // the X server has them, so a pixel of motion is the same angle on every desktop, and pointer
+    // warping only where it has not.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= s.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     e.sdl_window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width, s.height, flags);
