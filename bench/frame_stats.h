@@ -1,7 +1,8 @@
 #pragma once
-// Frame timing shared by the still game and the reference scene, so both are measured the
+// Frame timing shared by the still game and the plain-Ogre scenes, so all are measured the
 // same way: the moment each frame is finished, and a report on one line of key=value pairs
-// that bench/side_by_side.sh parses.
+// that bench/side_by_side.sh parses. bench/swap_clock.c writes the same line for a program
+// timed from outside; the two must stay alike.
 
 #include <sys/resource.h>
 #include <unistd.h>
