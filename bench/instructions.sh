@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# Instructions per frame of the still game and of the reference scene, counted by callgrind over
-# every thread (the software renderer's too): each program runs twice, for a short and a long
-# number of frames, and the difference in instructions is divided by the frames between, so
-# start-up and shut-down cancel out. Mesa's shader cache is off for both programs: with it, the
+# Instructions per frame of the still game, the lean scene and the reference scene, counted by
+# callgrind over every thread (the software renderer's too): each program runs twice, for a short
+# and a long number of frames, and the difference in instructions is divided by the frames
+# between, so start-up and shut-down cancel out. Mesa's shader cache is off for all: with it, the
 # first run under callgrind compiles and the second does not, and the difference means nothing.
-#   bench/instructions.sh [build folder] [short frames] [long frames]
-# Defaults: build/bench, 20 and 60. Each frame takes about a second under callgrind.
+#   bench/instructions.sh [build folder] [short frames] [long frames] [program...]
+# Defaults: build/bench, 20 and 60, all three programs (named as in the build folder's bench/,
+# e.g. mvx_lean_scene). Each frame takes about a second under callgrind.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build/bench}
 short=${2:-20}
 long=${3:-60}
+shift $(($# < 3 ? $# : 3))
+programs=("$@")
+[ ${#programs[@]} -gt 0 ] || programs=(mvx_still_game mvx_lean_scene mvx_reference_scene)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SDL_AUDIODRIVER=dummy vblank_mode=0 MESA_SHADER_CACHE_DISABLE=true
+
+# The lean scene has a folder of its own, for its plugins.cfg; each program runs in its folder.
+folder_of() { if [ "$1" = mvx_lean_scene ]; then echo "$build/bench/lean_scene"; else echo "$build/bench"; fi; }
 
 instructions() {  # program frames -> total instructions of the run
     local program=$1 frames=$2 server display
@@ -21,16 +28,18 @@ instructions() {  # program frames -> total instructions of the run
     server=$!
     for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
     display=":$(cat "$work/display")"
-    (cd "$build/bench" && DISPLAY=$display valgrind --tool=callgrind --callgrind-out-file="$work/out.%p" \
-        "$program" "$frames" >/dev/null 2>"$work/log") || { tail -5 "$work/log" >&2; exit 1; }
+    local status=0
+    (cd "$(folder_of "$program")" && DISPLAY=$display valgrind --tool=callgrind --callgrind-out-file="$work/out.%p" \
+        "./$program" "$frames" >/dev/null 2>"$work/log") || status=$?
     kill "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true
+    [ $status -eq 0 ] || { tail -5 "$work/log" >&2; exit 1; }
     # One file per process; the last "Collected" line is the program's own.
     grep "Collected" "$work/log" | tail -1 | awk '{print $NF}'
 }
 
-for program in mvx_still_game mvx_reference_scene; do
-    a=$(instructions "./$program" "$short")
-    b=$(instructions "./$program" "$long")
+for program in "${programs[@]}"; do
+    a=$(instructions "$program" "$short")
+    b=$(instructions "$program" "$long")
     echo "$program instructions_per_frame=$(( (b - a) / (long - short) )) short=$a long=$b"
 done
