@@ -35,6 +35,14 @@ SCAN_ROW = CY + 14
 # Mouse pixels to turn per screen pixel of a target's offset from the centre: a little under
 # the 0.93 measured near the centre, so that aiming closes in instead of swinging past.
 AIM_GAIN = 0.9
+# The rows of the field that tell whether the view has turned: the player stands still, so
+# only a turn changes the tiles seen there. They lie below the aiming cursor, above the
+# frame-rate counter and well short of the field's far edge.
+FIELD_ROWS = range(CY + 60, HEIGHT - 59, 20)
+# Fewer changed pixels than this on those rows is the same view; a turn by a single mouse pixel
+# changes thousands. A quarter turn (750 pixels) shows the square tiles much as they were, so
+# none of the test's turns is one.
+TURNED = 50
 BANNER_BOX = (320, 280, 960, 440)
 # Where the pointer is put to see whether the game holds it, each time elsewhere than where it
 # was left: during play near the centre, as a locked mouse turns the view by the move; once
@@ -117,6 +125,28 @@ def is_hud_white(r, g, b):
 
 def is_azure(r, g, b):
     return r <= 40 and 100 <= g <= 160 and b >= 215
+
+
+def is_reddish(r, g, b):
+    # What is not the field itself: the enemies, also while a hit flashes them light red, the
+    # orange gun, which kicks at each shot, the banner, and the whole view while a contact
+    # flashes it red.
+    return r > g + 30 and r > b + 30
+
+
+def field_changes(before, after):
+    """How many pixels of the field differ between two screenshots, leaving out whatever stands
+    on it in either: the enemies walk, but only a turn moves the tiles."""
+    changed = 0
+    for y in FIELD_ROWS:
+        row = slice(3 * y * before.width, 3 * (y + 1) * before.width)
+        if before.rgb[row] == after.rgb[row]:
+            continue
+        for x in range(before.width):
+            a, b = before.pixel(x, y), after.pixel(x, y)
+            if a != b and not is_reddish(*a) and not is_reddish(*b):
+                changed += 1
+    return changed
 
 
 def red_runs(frame):
@@ -302,20 +332,19 @@ class Session:
 
     def turn(self, step):
         """Turns the view by `step` mouse pixels and returns the first screenshot that shows it.
-        The game takes the motion at the start of a frame and puts the pointer back at the
-        centre; the frame drawn then, and any after it, shows the turn."""
+        The motion arrives as one raw relative move, which the game takes whole at the start
+        of a frame: the frame drawn then, and any after it, shows the whole turn. Where the
+        pointer itself goes is no sign of it: X merely holds it inside the window."""
+        before = self.shot()
         self.x("mousemove_relative", "--", step, 0)
-        deadline = time.monotonic() + 3
-        while self.pointer() != (CX, CY):
-            check(time.monotonic() < deadline, "the game did not take the mouse's motion: the pointer stays at %s"
-                  % (self.pointer(),))
-            time.sleep(0.02)
-        then = self.shot()
-        deadline = time.monotonic() + 0.6
+        deadline = time.monotonic() + 5
         while True:
             frame = self.shot()
-            if frame.rgb != then.rgb or time.monotonic() > deadline:
+            if field_changes(before, frame) >= TURNED:
                 return frame
+            if time.monotonic() > deadline:
+                self.kept += [("not-turned-before", before), ("not-turned-after", frame)]
+                raise Failure("the view did not turn within 5 s of a mouse motion of %d pixels" % step)
 
     def aim(self, size, timeout, name):
         """Turns with the mouse until an enemy covers the centre of the view, and returns its
@@ -399,8 +428,8 @@ def play(s):
     if not red_runs(first):
         # Up to 80 degrees to either side, the enemies may all stand beyond the edges of the
         # view, about once in two hundred starts: a glance to each side must find them.
-        glances = [s.turn(-375), s.turn(750)]
-        s.turn(-375)
+        glances = [s.turn(-400), s.turn(800)]
+        s.turn(-400)
         check(any(red_runs(glance) for glance in glances), "no red enemy ahead at the start")
     check(first.count(is_banner_red, BANNER_BOX, 2) == 0, "the game-over banner shows at the start")
 
