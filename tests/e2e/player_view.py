@@ -24,6 +24,10 @@ import time
 
 WIDTH, HEIGHT = 1280, 720
 CX, CY = WIDTH // 2, HEIGHT // 2
+# The screen is larger than the window, so that there is somewhere for a free pointer to go that
+# a locked one cannot reach: while the game holds the mouse, X keeps the pointer inside the window.
+SCREEN_WIDTH, SCREEN_HEIGHT = 1920, 1080
+OUTSIDE = (SCREEN_WIDTH - 20, SCREEN_HEIGHT - 20)  # on the screen, not in the window
 TITLE = "MVX - Morvinox"
 AUDIO_RATE = 44100
 AUDIO_FRAME = 4  # bytes in one stereo frame of signed 16-bit samples
@@ -44,10 +48,8 @@ FIELD_ROWS = range(CY + 60, HEIGHT - 59, 20)
 # none of the test's turns is one.
 TURNED = 50
 BANNER_BOX = (320, 280, 960, 440)
-# Where the pointer is put to see whether the game holds it, each time elsewhere than where it
-# was left: during play near the centre, as a locked mouse turns the view by the move; once
-# the mouse is free, below the banner, out of the way of what is read there.
-ASIDE = (CX - 40, CY)
+# Where the free pointer is moved about over the window: below the banner, out of the way of
+# what is read there, and away from the Exit button.
 BELOW = (CX, HEIGHT - 100)
 HUD_BOX = (0, 0, 400, 150)
 FRAME_RATE_BOX = (0, HEIGHT - 50, 220, HEIGHT)
@@ -196,6 +198,7 @@ class Session:
         self.work = tempfile.mkdtemp(prefix="mvx-work-")
         self.audio = os.path.join(self.out, "audio.raw")
         self.xvfb = self.game = self.window = self.env = None
+        self.origin = None  # the window's upper left corner on the screen
         self.kept = []  # named screenshots, written out only if they are needed
         self.at_first_shot = None  # bytes of sound mixed when the first shot was fired
         self.two_hits = None  # a screenshot after the second hit on the target
@@ -206,8 +209,8 @@ class Session:
         read_end, write_end = os.pipe()
         log = open(os.path.join(self.out, "xvfb.log"), "wb")
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT), "-nolisten", "tcp",
-             "-noreset"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT),
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         os.close(write_end)
         number, deadline = b"", time.monotonic() + 20
@@ -260,20 +263,32 @@ class Session:
             time.sleep(0.1)
         raise Failure("no window titled %r appeared within %d s" % (TITLE, timeout))
 
-    def pointer(self):
-        found = dict(re.findall(r"(\w+):(\d+)", self.x("getmouselocation")[1]))
+    def find_origin(self):
+        found = re.search(r"Position: (\d+),(\d+)", self.x("getwindowgeometry", self.window)[1])
+        check(found, "cannot tell where the window is on the screen")
+        self.origin = int(found.group(1)), int(found.group(2))
+        x, y = OUTSIDE
+        check(not self.in_window(x, y), "the window at %s covers the whole screen" % (self.origin,))
+
+    def in_window(self, x, y):
+        return 0 <= x - self.origin[0] < WIDTH and 0 <= y - self.origin[1] < HEIGHT
+
+    def pointer(self, *moves):
+        """Where the X pointer is on the screen, after `moves` (xdotool commands) if given:
+        asked on the same connection, the answer comes after the moves are done."""
+        found = dict(re.findall(r"(\w+):(\d+)", self.x(*moves, "getmouselocation")[1]))
         return int(found["x"]), int(found["y"])
 
-    def pointer_stays(self, x, y):
-        """Puts the X pointer at (x, y) and says whether it is still there a few frames later:
-        a locked mouse is pulled back by the game."""
-        self.x("mousemove", x, y)
-        deadline = time.monotonic() + 1
-        while time.monotonic() < deadline:
-            if self.pointer() != (x, y):
-                return False
-            time.sleep(0.05)
-        return True
+    def pointer_leaves(self):
+        """Sends the X pointer outside the window and says whether it is still out there a few
+        frames later: X holds a locked mouse inside the window."""
+        if not self.in_window(*self.pointer("mousemove", *OUTSIDE)):
+            time.sleep(0.5)
+        return not self.in_window(*self.pointer())
+
+    def pointer_over(self, x, y):
+        """Puts the X pointer at (x, y) in the window."""
+        self.x("mousemove", "--window", self.window, x, y)
 
     def shot(self, name=None):
         result = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], env=self.env,
@@ -382,6 +397,15 @@ class Session:
 # --- The round ------------------------------------------------------------------------------
 
 
+def expect_locked(s, when):
+    """While the game holds the mouse, X keeps the pointer inside the window. It does so from
+    the frame that gains the focus or starts the game, so a moment is allowed for it."""
+    deadline = time.monotonic() + 5
+    while s.pointer_leaves():
+        check(time.monotonic() < deadline, "the mouse is not locked %s: the pointer left the window for %s"
+              % (when, s.pointer()))
+
+
 def shoot_three_times(s):
     """Aims at the farthest enemy, the last to reach the player, and shoots it three times,
     with a screenshot after the second hit."""
@@ -405,6 +429,7 @@ def play(s):
 
     # The window and its first frame; the aiming cursor is drawn last, over everything.
     s.window = s.find_window(30)
+    s.find_origin()
     s.x("windowfocus", s.window)  # as a window manager would, on mapping it
     deadline = time.monotonic() + 30
     while True:
@@ -421,9 +446,8 @@ def play(s):
     corners = [(CX + 6, CY + 6), (CX - 6, CY - 6), (CX + 6, CY - 6), (CX - 6, CY + 6)]
     check(all(is_azure(*first.pixel(*p)) for p in arms) and not any(is_azure(*first.pixel(*p)) for p in corners),
           "the aiming cursor at the centre is not a '+'")
-    # This also makes the first motion that SDL sees, which only tells it where the pointer is:
-    # no motion before it can turn the view.
-    check(not s.pointer_stays(*ASIDE), "the mouse is not locked during play: the pointer stayed where it was put")
+    # During play the mouse is locked: the pointer cannot leave the window.
+    expect_locked(s, "during play")
 
     if not red_runs(first):
         # Up to 80 degrees to either side, the enemies may all stand beyond the edges of the
@@ -487,8 +511,7 @@ def play(s):
             break
         check(time.monotonic() < deadline, "no game-over banner after standing still for 150 s")
         time.sleep(1)
-    check(s.pointer_stays(*BELOW), "the mouse is still locked after the game is over: the pointer went to %s"
-          % (s.pointer(),))
+    s.pointer_over(*BELOW)
     frame = s.shot("game-over")
     banner = s.ocr(frame, is_banner_red, BANNER_BOX, 2, "banner")
     check("GAME OVER" in banner and "PRESS R TO RESTART" in banner,
@@ -498,15 +521,23 @@ def play(s):
     found = re.search(r"FPS:?\s*(\d+)", rate)
     check(found and int(found.group(1)) > 0,
           "the frame-rate counter at the lower left should read 'FPS: <rate>', but it reads %r" % rate)
+    # The mouse is free: motion over the window no longer turns the view, and the pointer can
+    # go anywhere on the screen.
     enemies = frame.mask(is_enemy_red, (0, 0, WIDTH, HEIGHT))
+    s.x("mousemove_relative", "--", 300, 0)
     time.sleep(1.5)
-    check(s.shot("game-over-later").mask(is_enemy_red, (0, 0, WIDTH, HEIGHT)) == enemies,
+    later = s.shot("game-over-later")
+    check(field_changes(frame, later) < TURNED, "the mouse still turns the view after the game is over")
+    check(later.mask(is_enemy_red, (0, 0, WIDTH, HEIGHT)) == enemies,
           "the enemies in view still move after the game is over")
+    check(s.pointer_leaves(), "the mouse is still locked after the game is over: the pointer stays in the window, "
+          "at %s" % (s.pointer(),))
 
     s.x("key", "r")
     frame = s.wait_for_hud(100, 0, "restarted")
     check(frame.count(is_banner_red, BANNER_BOX, 2) == 0, "the game-over banner still shows after restarting")
-    check(not s.pointer_stays(*ASIDE), "the mouse is not locked again after restarting")
+    expect_locked(s, "again after restarting")
+    s.turn(100)
 
     s.x("key", "Escape")
     try:
