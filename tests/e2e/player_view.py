@@ -39,6 +39,9 @@ SCAN_ROW = CY + 14
 # Mouse pixels to turn per screen pixel of a target's offset from the centre: a little under
 # the 0.93 measured near the centre, so that aiming closes in instead of swinging past.
 AIM_GAIN = 0.9
+# Mouse pixels in a full turn of the view: the game turns a fixed 0.12 degrees per pixel of
+# motion, however fast or slow it comes.
+FULL_CIRCLE = 3000
 # The rows of the field that tell whether the view has turned: the player stands still, so
 # only a turn changes the tiles seen there. They lie below the aiming cursor, above the
 # frame-rate counter and well short of the field's far edge.
@@ -406,6 +409,17 @@ def expect_locked(s, when):
               % (when, s.pointer()))
 
 
+def full_circle(s, start):
+    """Turns the view round in five equal moves, each seen to turn it, and expects the view it
+    started from: a fixed angle per pixel, with no pointer acceleration and no motion lost."""
+    for _ in range(5):
+        frame = s.turn(FULL_CIRCLE // 5)
+    s.kept.append(("full-circle", frame))
+    changed = field_changes(start, frame)
+    check(changed < TURNED, "five moves of %d mouse pixels do not turn the view full circle: %d pixels of the "
+          "field differ from where it started" % (FULL_CIRCLE // 5, changed))
+
+
 def shoot_three_times(s):
     """Aims at the farthest enemy, the last to reach the player, and shoots it three times,
     with a screenshot after the second hit."""
@@ -446,8 +460,9 @@ def play(s):
     corners = [(CX + 6, CY + 6), (CX - 6, CY - 6), (CX + 6, CY - 6), (CX - 6, CY + 6)]
     check(all(is_azure(*first.pixel(*p)) for p in arms) and not any(is_azure(*first.pixel(*p)) for p in corners),
           "the aiming cursor at the centre is not a '+'")
-    # During play the mouse is locked: the pointer cannot leave the window.
+    # During play the mouse is locked: the pointer cannot leave the window, and motion turns the view.
     expect_locked(s, "during play")
+    full_circle(s, first)
 
     if not red_runs(first):
         # Up to 80 degrees to either side, the enemies may all stand beyond the edges of the
