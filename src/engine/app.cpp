@@ -253,9 +253,11 @@ void open_application(const AppSettings& settings) {
             throw StartupError(std::string("cannot open a window, no display: ") + SDL_GetError());
         e.root = std::make_unique<Ogre::Root>("", "", "");
         e.root->loadPlugin(MVX_OGRE_PLUGIN_DIR "/RenderSystem_GL3Plus");
-        e.root->loadPlugin(MVX_OGRE_PLUGIN_DIR "/Codec_STBI");
         Ogre::RenderSystem* rs = e.root->getRenderSystemByName("OpenGL 3+ Rendering Subsystem");
         if (!rs) throw StartupError("the engine's OpenGL 3 renderer is missing");
+        // Programs made of separate stages, so that the world's one vertex shader serves both of its
+        // fragment shaders and the renderer compiles it once.
+        rs->setConfigOption("Separate Shader Objects", "Yes");
         e.root->setRenderSystem(rs);
         e.root->initialise(false);
         e.overlay_system = new Ogre::OverlaySystem();
@@ -270,12 +272,13 @@ void open_application(const AppSettings& settings) {
         e.camera->setFarClipDistance(500.0f);
         e.camera->setFOVy(Ogre::Degree(70));
         e.viewport = e.window->addViewport(e.camera);
+        // The horizon's colour: it shows below the sky's dome wherever the ground does not reach.
         e.viewport->setBackgroundColour(Ogre::ColourValue(0.72f, 0.84f, 0.95f));
         e.camera->setAspectRatio(Ogre::Real(e.viewport->getActualWidth()) /
                                  Ogre::Real(std::max(1, e.viewport->getActualHeight())));
 
-        // Text and panels are drawn at their own size, so only the ground needs mipmaps, and it
-        // brings its own.
+        // Text and panels are drawn at their own size and the tiles are worked out per pixel, so
+        // nothing needs mipmaps.
         Ogre::TextureManager::getSingleton().setDefaultNumMipmaps(0);
         setup_resources();
         Ogre::ResourceGroupManager::getSingleton().initialiseAllResourceGroups();

@@ -41,14 +41,22 @@ const LoadedFont& font_for(int pixels) {
     font->setTrueTypeResolution(72);
     font->addCodePointRange({33, 126});  // a space is drawn as a gap, not a glyph
     font->load();
-    use_text_shader(font->getMaterial());
+    const Ogre::TextureUnitState* glyphs = font->getMaterial()->getTechnique(0)->getPass(0)->getTextureUnitState(0);
     // DejaVu Sans advances a space by 0.318 of its size.
-    LoadedFont loaded{font, pixels, std::round(0.318 * pixels)};
+    LoadedFont loaded{font, pixels, std::round(0.318 * pixels), glyphs->getTextureName()};
     // One line of the font texture, in texels: drawing it at that many pixels maps 1:1.
     const auto& uv = font->getGlyphTexCoords('A');
-    auto texture = font->getMaterial()->getTechnique(0)->getPass(0)->getTextureUnitState(0)->_getTexturePtr();
+    auto texture = glyphs->_getTexturePtr();
     if (texture) loaded.line_height = std::max(1, int(std::lround((uv.bottom - uv.top) * float(texture->getHeight()))));
     return fonts.emplace(pixels, loaded).first->second;
+}
+
+void use_font(Ogre::TextAreaOverlayElement& area, const Ogre::MaterialPtr& material, const LoadedFont& f) {
+    area.setFontName(f.font->getName(), resource_group);
+    area.setCharHeight(Ogre::Real(f.line_height));
+    area.setSpaceWidth(Ogre::Real(f.space_width));
+    set_material_image(material, f.glyphs);
+    area.setMaterial(material);
 }
 
 double text_width(const LoadedFont& f, std::string_view line) {
@@ -98,6 +106,7 @@ void layout(HudSlot& slot) {
         area->setMetricsMode(Ogre::GMM_PIXELS);
         slot.panel->addChild(area);
         slot.lines.push_back(area);
+        slot.line_materials.push_back(make_hud_material(slot.settings.colour));
     }
     double block_w = 0;
     for (auto line : lines) block_w = std::max(block_w, text_width(f, line));
@@ -121,10 +130,7 @@ void layout(HudSlot& slot) {
             continue;
         }
         const std::string_view line = lines[i];
-        area->setFontName(f.font->getName(), resource_group);
-        area->setCharHeight(Ogre::Real(f.line_height));
-        area->setSpaceWidth(Ogre::Real(f.space_width));
-        area->setColour(to_ogre(slot.settings.colour));
+        use_font(*area, slot.line_materials[i], f);
         area->setCaption(Ogre::DisplayString(std::string(line)));
         area->setPosition(Ogre::Real(pad_x + std::lround((block_w - text_width(f, line)) / 2)),
                           Ogre::Real(pad_y + double(f.line_height) * double(i)));
@@ -176,7 +182,7 @@ using namespace detail;
 
 HudText create_hud_text(const HudTextSettings& settings) {
     Engine& e = engine();
-    if (!panel_material) panel_material = make_flat_material(hud_panel_colour);
+    if (!panel_material) panel_material = make_hud_material(hud_panel_colour);
     HudSlot slot;
     slot.settings = settings;
     slot.panel = static_cast<Ogre::OverlayContainer*>(

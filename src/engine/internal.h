@@ -57,6 +57,7 @@ struct HudSlot {
     HudTextSettings settings;
     Ogre::OverlayContainer* panel = nullptr;  // holds the lines; the background when wanted
     std::vector<Ogre::TextAreaOverlayElement*> lines;
+    std::vector<Ogre::MaterialPtr> line_materials;
 };
 
 // Behind the counters' texts and the frame-rate counter's.
@@ -67,6 +68,7 @@ struct LoadedFont {
     Ogre::FontPtr font;
     int line_height = 0;  // pixels of one line
     double space_width = 0;
+    std::string glyphs;  // the texture
 };
 
 // The frame-rate counter and the exit button, drawn like the HUD but in window pixels.
@@ -76,7 +78,7 @@ struct WindowExtras {
     Ogre::TextAreaOverlayElement* counter_text = nullptr;
     Ogre::OverlayContainer* button = nullptr;
     Ogre::TextAreaOverlayElement* button_text = nullptr;
-    Ogre::MaterialPtr counter_material, button_material;
+    Ogre::MaterialPtr counter_material, button_material, counter_text_material, button_text_material;
     std::string rate_caption;
     double measured_time = 0;  // frame time summed since the counter last changed
     int measured_frames = 0;
@@ -145,10 +147,12 @@ Engine* engine_if_open();
 
 // Shared pieces of the engine layer.
 std::string unique_name(const char* prefix);
-void create_media();  // meshes, textures, shaders
-Ogre::MaterialPtr make_lit_material(Colour colour, Texture texture, double repeat);
-Ogre::MaterialPtr make_flat_material(Colour colour);
-void use_text_shader(const Ogre::MaterialPtr& font_material);
+void create_media();  // meshes, images, shaders
+// A floor tests and writes no depth.
+Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double repeat, bool floor);
+// Panels and text on the HUD; text gets its glyphs as the material's image.
+Ogre::MaterialPtr make_hud_material(Colour colour);
+void set_material_image(const Ogre::MaterialPtr& material, const std::string& texture);
 void set_material_colour(const Ogre::MaterialPtr& material, Colour colour);
 void advance_scene();  // tweens, then delayed destructions, at the engine clock
 void destroy_all_objects();
@@ -157,6 +161,8 @@ void player_event(std::string_view name, bool pressed);
 void release_held_keys();
 double text_area_height();  // pixels: the height of the largest 16:9 area in the window
 const LoadedFont& font_for(int pixels);
+// Sets the area to draw in the font, with its own material for its colour.
+void use_font(Ogre::TextAreaOverlayElement& area, const Ogre::MaterialPtr& material, const LoadedFont& font);
 double text_width(const LoadedFont& font, std::string_view line);
 void layout_hud();     // after a resize
 void preload_fonts();  // what the first frame did not need

@@ -146,7 +146,7 @@ Player create_player(const PlayerSettings& settings) {
     p.pitch_node->attachObject(e.camera);
     apply_turn(p);
 
-    p.cursor_material = make_flat_material(p.cursor_colour);
+    p.cursor_material = make_hud_material(p.cursor_colour);
     auto& overlays = Ogre::OverlayManager::getSingleton();
     for (auto** bar : {&p.cursor_h, &p.cursor_v}) {
         *bar = static_cast<Ogre::OverlayContainer*>(overlays.createOverlayElement("Panel", unique_name("mvx/cursor/")));

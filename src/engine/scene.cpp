@@ -150,13 +150,14 @@ SceneObject create_object(const ObjectSettings& settings) {
     s.live = true;
     s.settings = settings;
     if (settings.parent == Parent::hud) {
-        s.material = make_flat_material(settings.colour);
+        s.material = make_hud_material(settings.colour);
         s.panel = static_cast<Ogre::OverlayContainer*>(
             Ogre::OverlayManager::getSingleton().createOverlayElement("Panel", unique_name("mvx/hud-object/")));
         s.panel->setMaterial(s.material);
         e.world_hud->add2D(s.panel);
     } else {
-        s.material = make_lit_material(settings.colour, settings.texture, settings.texture_repeat);
+        const bool floor = settings.shape == Shape::plane && settings.parent == Parent::world;
+        s.material = make_world_material(settings.colour, settings.texture, settings.texture_repeat, floor);
         Ogre::SceneNode* parent = settings.parent == Parent::camera && e.player.pitch_node
                                       ? e.player.pitch_node
                                       : e.scene->getRootSceneNode();
@@ -164,6 +165,10 @@ SceneObject create_object(const ObjectSettings& settings) {
         s.entity = e.scene->createEntity(mesh_of(settings.shape));
         s.entity->setMaterial(s.material);
         s.node->attachObject(s.entity);
+        // A plane in the world is a floor: everything stands on it and the eye is above it, so
+        // it hides nothing and is drawn right after the sky, with no depth to test or write.
+        if (settings.shape == Shape::plane && settings.parent == Parent::world)
+            s.entity->setRenderQueueGroup(Ogre::RENDER_QUEUE_WORLD_GEOMETRY_1);
         s.node->setScale(Ogre::Real(settings.scale.x), Ogre::Real(settings.scale.y), Ogre::Real(settings.scale.z));
     }
     apply_transform(s);
@@ -295,8 +300,6 @@ Sky create_sky() {
     dome->setCastShadows(false);
     e.sky_node = e.scene->getRootSceneNode()->createChildSceneNode();
     e.sky_node->attachObject(dome);
-    // Nothing shows through the dome, so clearing the colour each frame would be wasted.
-    e.viewport->setClearEveryFrame(true, Ogre::FBT_DEPTH);
     e.sky_node->setScale(100, 100, 100);
     return {};
 }

@@ -35,19 +35,16 @@ Ogre::TextAreaOverlayElement* make_text(Ogre::OverlayContainer* panel) {
     auto* text = static_cast<Ogre::TextAreaOverlayElement*>(
         Ogre::OverlayManager::getSingleton().createOverlayElement("TextArea", unique_name("mvx/extra-text/")));
     text->setMetricsMode(Ogre::GMM_PIXELS);
-    text->setColour(Ogre::ColourValue::White);
     panel->addChild(text);
     return text;
 }
 
 // Sizes the panel around its one line of text.
-void fit(Ogre::OverlayContainer* panel, Ogre::TextAreaOverlayElement* text, const std::string& caption, int pad_x,
-         int pad_y) {
+void fit(Ogre::OverlayContainer* panel, Ogre::TextAreaOverlayElement* text, const Ogre::MaterialPtr& material,
+         const std::string& caption, int pad_x, int pad_y) {
     const LoadedFont& f = font_for(std::max(10, int(std::lround(text_share * text_area_height()))));
     const int width = int(std::ceil(text_width(f, caption))) + 2 * pad_x, height = f.line_height + 2 * pad_y;
-    text->setFontName(f.font->getName(), resource_group);
-    text->setCharHeight(Ogre::Real(f.line_height));
-    text->setSpaceWidth(Ogre::Real(f.space_width));
+    use_font(*text, material, f);
     text->setCaption(caption);
     text->setPosition(Ogre::Real(pad_x), Ogre::Real(pad_y));
     panel->setDimensions(Ogre::Real(width), Ogre::Real(height));
@@ -55,13 +52,13 @@ void fit(Ogre::OverlayContainer* panel, Ogre::TextAreaOverlayElement* text, cons
 
 void place_counter() {
     WindowExtras& x = extras();
-    fit(x.counter, x.counter_text, x.rate_caption, counter_pad_x, counter_pad_y);
+    fit(x.counter, x.counter_text, x.counter_text_material, x.rate_caption, counter_pad_x, counter_pad_y);
     x.counter->setPosition(margin, Ogre::Real(engine().window->getHeight()) - x.counter->getHeight() - margin);
 }
 
 void place_button() {
     WindowExtras& x = extras();
-    fit(x.button, x.button_text, "Exit", button_pad_x, button_pad_y);
+    fit(x.button, x.button_text, x.button_text_material, "Exit", button_pad_x, button_pad_y);
     x.button->setPosition(Ogre::Real(engine().window->getWidth()) - x.button->getWidth() - margin, margin);
 }
 
@@ -88,8 +85,10 @@ void apply_window_extras() {
         x.overlay = Ogre::OverlayManager::getSingleton().create("mvx/window-extras");
         x.overlay->setZOrder(250);
         x.overlay->show();
-        x.counter_material = make_flat_material(hud_panel_colour);
-        x.button_material = make_flat_material(button_idle);
+        x.counter_material = make_hud_material(hud_panel_colour);
+        x.button_material = make_hud_material(button_idle);
+        x.counter_text_material = make_hud_material(colours::white);
+        x.button_text_material = make_hud_material(colours::white);
         x.counter = make_panel(x.counter_material);
         x.counter_text = make_text(x.counter);
         x.button = make_panel(x.button_material);
