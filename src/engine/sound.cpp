@@ -1,29 +1,43 @@
 // The shot sound, over SDL2_mixer. Every failure leaves the game running silent.
+//
+// A sound file is read whole when it is loaded, so a missing or unreadable file is told at once.
+// The audio device is opened, and the files decoded for it, on a thread of its own once the
+// first frame is on screen: finding no device can take a tenth of a second, which the window
+// need not wait for. The first play waits for that thread if it is still at work.
 
 #include "engine/sound.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <dlfcn.h>
-#include <filesystem>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace engine {
 namespace {
 
+struct LoadedSound {
+    std::string path;
+    std::vector<char> file;
+    Mix_Chunk* chunk = nullptr;  // written by whichever thread opens the audio
+};
+
+std::vector<LoadedSound> sounds;  // a Sound is an index into it
+std::thread opener;
+bool audio_tried = false;  // the device has been, or is being, opened
 bool audio_open = false;
-bool audio_tried = false;
 long plays = 0;
-std::vector<Mix_Chunk*> loaded_chunks;  // every chunk a Sound may name, until the audio closes
-// A sound effect is seconds long; a file far larger than that is not one, and loading it
+// A sound effect is seconds long; a file far larger than that is not one, and reading it
 // whole would stall the start-up.
 constexpr std::uintmax_t largest_sound_file = 32u << 20;
 
@@ -49,33 +63,61 @@ void normal_audio_priority(void*, Uint8*, int) {
     setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 0);
 }
 
-bool open_audio() {
-    if (audio_tried) return audio_open;
-    audio_tried = true;
+void decode(LoadedSound& sound) {
+    SDL_RWops* bytes = SDL_RWFromConstMem(sound.file.data(), int(sound.file.size()));
+    sound.chunk = bytes ? Mix_LoadWAV_RW(bytes, 1) : nullptr;
+    if (!sound.chunk)
+        std::fprintf(stderr, "morvinox: cannot load %s (%s); playing without sound\n", sound.path.c_str(),
+                     Mix_GetError());
+}
+
+// Opens the device and decodes every sound read so far; on the opener thread, or on the main
+// thread when nothing has started the opener.
+void open_audio() {
     quiet_alsa();
-    // Without a session runtime folder the PulseAudio client keeps its files under HOME, and
-    // the game writes nothing there; such a session has no sound server to reach anyway.
-    if (!std::getenv("XDG_RUNTIME_DIR") && !std::getenv("SDL_AUDIODRIVER")) SDL_SetHint(SDL_HINT_AUDIODRIVER, "alsa");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "morvinox: no audio device (%s); playing without sound\n", SDL_GetError());
-        return false;
+        return;
     }
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
         std::fprintf(stderr, "morvinox: cannot open the audio device (%s); playing without sound\n", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+        return;
     }
     // Rapid fire overlaps many shots; the default eight channels run out.
     Mix_AllocateChannels(32);
     Mix_SetPostMix(normal_audio_priority, nullptr);  // runs on the audio thread
+    for (LoadedSound& sound : sounds) decode(sound);
     audio_open = true;
-    return true;
+}
+
+// Without a session runtime folder the PulseAudio client keeps its files under HOME, and the
+// game writes nothing there; such a session has no sound server to reach anyway.
+void choose_audio_driver() {
+    if (!std::getenv("XDG_RUNTIME_DIR") && !std::getenv("SDL_AUDIODRIVER")) SDL_SetHint(SDL_HINT_AUDIODRIVER, "alsa");
+}
+
+// After this, the opener is done and its results are the main thread's.
+void finish_opening_audio() {
+    if (opener.joinable()) {
+        opener.join();
+    } else if (!audio_tried) {
+        audio_tried = true;
+        choose_audio_driver();
+        open_audio();
+    }
 }
 
 std::filesystem::path executable_folder() {
     std::error_code error;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::path{} : exe.parent_path();
+}
+
+bool read_whole(const std::filesystem::path& path, std::uintmax_t size, std::vector<char>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    bytes.resize(std::size_t(size));
+    return in.read(bytes.data(), std::streamsize(size)) && in.gcount() == std::streamsize(size);
 }
 
 }  // namespace
@@ -99,23 +141,32 @@ Sound load_sound(const std::string& relative_path) {
         std::fprintf(stderr, "morvinox: %s is too large for a sound effect; playing without sound\n", path.c_str());
         return {};
     }
-    if (!open_audio()) return {};
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-    if (!chunk) {
-        std::fprintf(stderr, "morvinox: cannot load %s (%s); playing without sound\n", path.c_str(), Mix_GetError());
+    LoadedSound sound{path, {}, nullptr};
+    if (!read_whole(path, size, sound.file)) {
+        std::fprintf(stderr, "morvinox: cannot read %s; playing without sound\n", path.c_str());
         return {};
     }
-    loaded_chunks.push_back(chunk);
-    return Sound{chunk};
+    // Once the device is open, or while the opener is at work, a new sound is decoded here.
+    if (audio_tried) {
+        finish_opening_audio();
+        if (!audio_open) return {};
+        decode(sound);
+        if (!sound.chunk) return {};
+    }
+    sounds.push_back(std::move(sound));
+    return Sound{int(sounds.size() - 1)};
 }
 
 void Sound::play() const {
     ++plays;
-    if (!chunk || !audio_open || std::ranges::find(loaded_chunks, chunk) == loaded_chunks.end()) return;
-    if (Mix_PlayChannel(-1, static_cast<Mix_Chunk*>(chunk), 0) < 0) {
+    if (id < 0 || std::size_t(id) >= sounds.size()) return;
+    finish_opening_audio();
+    Mix_Chunk* chunk = sounds[std::size_t(id)].chunk;
+    if (!audio_open || !chunk) return;
+    if (Mix_PlayChannel(-1, chunk, 0) < 0) {
         // Every channel busy: cut the oldest play short rather than drop this one.
         const int oldest = Mix_GroupOldest(-1);
-        if (oldest >= 0) Mix_PlayChannel(oldest, static_cast<Mix_Chunk*>(chunk), 0);
+        if (oldest >= 0) Mix_PlayChannel(oldest, chunk, 0);
     }
 }
 
@@ -123,14 +174,26 @@ long sounds_played() { return plays; }
 
 namespace detail {
 
+void start_audio() {
+    if (audio_tried) return;
+    audio_tried = true;
+    choose_audio_driver();
+    try {
+        opener = std::thread(open_audio);
+    } catch (const std::system_error&) {
+        open_audio();  // no thread to be had: open it here
+    }
+}
+
 void close_audio() {
+    if (opener.joinable()) opener.join();
     if (audio_open) {
         Mix_HaltChannel(-1);
-        for (Mix_Chunk* chunk : loaded_chunks) Mix_FreeChunk(chunk);
+        for (LoadedSound& sound : sounds) Mix_FreeChunk(sound.chunk);
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    loaded_chunks.clear();
+    sounds.clear();
     audio_open = audio_tried = false;
 }
 

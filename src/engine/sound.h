@@ -9,11 +9,11 @@ namespace engine {
 class Sound {
 public:
     Sound() = default;
-    explicit Sound(void* loaded_chunk) : chunk(loaded_chunk) {}
+    explicit Sound(int loaded) : id(loaded) {}
     void play() const;  // starts at once; plays overlap
-    bool loaded() const { return chunk != nullptr; }
+    bool loaded() const { return id >= 0; }
 
-    void* chunk = nullptr;
+    int id = -1;
 };
 
 // `relative_path` is resolved against the folder of the running executable.
