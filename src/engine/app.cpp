@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace engine {
 namespace detail {
@@ -178,6 +179,7 @@ void advance_frame(double dt, bool draw) {
     if (!e.first_frame_drawn) {
         e.first_frame_drawn = true;
         preload_fonts();
+        start_audio();
     }
 }
 
@@ -190,7 +192,31 @@ void setup_resources() {
     groups.addResourceLocation(font_dir, "FileSystem", resource_group);
 }
 
-void open_window(Engine& e, const AppSettings& s) {
+// Loads the renderer's plugin and starts it: most of its time goes to the GL driver finding its
+// way around the display, which needs nothing of SDL's, so it runs beside SDL's own start-up.
+// An error comes back as its text: the exception itself may belong to the plugin.
+void start_renderer(Engine& e, std::string& failure) {
+    try {
+        e.root->loadPlugin(MVX_OGRE_PLUGIN_DIR "/RenderSystem_GL3Plus");
+        Ogre::RenderSystem* rs = e.root->getRenderSystemByName("OpenGL 3+ Rendering Subsystem");
+        if (!rs) throw StartupError("the engine's OpenGL 3 renderer is missing");
+        // Programs made of separate stages, so that the world's one vertex shader serves both of
+        // its fragment shaders and the renderer compiles it once.
+        rs->setConfigOption("Separate Shader Objects", "Yes");
+        e.root->setRenderSystem(rs);
+        e.root->initialise(false);
+    } catch (const StartupError& error) {
+        failure = error.what();
+    } catch (const std::exception& error) {
+        failure = std::string("cannot start the 3-D engine (OpenGL 3 is needed): ") + error.what();
+    }
+}
+
+void open_sdl_window(Engine& e, const AppSettings& s) {
+    // Ogre's renderer speaks GLX, so SDL must use X11 too, not whatever else it finds.
+    if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        throw StartupError(std::string("cannot open a window, no display: ") + SDL_GetError());
     // Mouse look reads SDL's relative motion as it comes: XInput2's raw, unaccelerated deltas where
     // the X server has them, so a pixel of motion is the same angle on every desktop, and pointer
     // warping only where it has not.
@@ -198,7 +224,10 @@ void open_window(Engine& e, const AppSettings& s) {
     flags |= s.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     e.sdl_window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width, s.height, flags);
     if (!e.sdl_window) throw StartupError(std::string("cannot open a window: ") + SDL_GetError());
+}
 
+// Ogre draws into the window SDL made.
+void open_render_window(Engine& e, const AppSettings& s) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(e.sdl_window, &info) || info.subsystem != SDL_SYSWM_X11)
@@ -246,23 +275,22 @@ void open_application(const AppSettings& settings) {
         log->addListener(e.log_listener.get());
         start_log = static_cast<StderrLog*>(e.log_listener.get());
 
-        // The display first: the renderer's plugin needs it as soon as it is loaded. Ogre's
-        // renderer speaks GLX, so SDL must use X11 too, not whatever else it finds.
-        if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-            throw StartupError(std::string("cannot open a window, no display: ") + SDL_GetError());
+        // The renderer and SDL each open a connection to the display, on two threads.
+        XInitThreads();
         e.root = std::make_unique<Ogre::Root>("", "", "");
-        e.root->loadPlugin(MVX_OGRE_PLUGIN_DIR "/RenderSystem_GL3Plus");
-        Ogre::RenderSystem* rs = e.root->getRenderSystemByName("OpenGL 3+ Rendering Subsystem");
-        if (!rs) throw StartupError("the engine's OpenGL 3 renderer is missing");
-        // Programs made of separate stages, so that the world's one vertex shader serves both of its
-        // fragment shaders and the renderer compiles it once.
-        rs->setConfigOption("Separate Shader Objects", "Yes");
-        e.root->setRenderSystem(rs);
-        e.root->initialise(false);
+        std::string renderer_failure;
+        std::thread renderer(start_renderer, std::ref(e), std::ref(renderer_failure));
+        try {
+            open_sdl_window(e, settings);
+        } catch (...) {
+            renderer.join();
+            throw;
+        }
+        renderer.join();
+        // The display's own failure says the most; the renderer's comes next.
+        if (!renderer_failure.empty()) throw StartupError(renderer_failure);
         e.overlay_system = new Ogre::OverlaySystem();
-
-        open_window(e, settings);
+        open_render_window(e, settings);
 
         e.scene = e.root->createSceneManager();
         e.scene->addRenderQueueListener(e.overlay_system);
