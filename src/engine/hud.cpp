@@ -185,8 +185,7 @@ HudText create_hud_text(const HudTextSettings& settings) {
     if (!panel_material) panel_material = make_hud_material(hud_panel_colour);
     HudSlot slot;
     slot.settings = settings;
-    slot.panel = static_cast<Ogre::OverlayContainer*>(
-        Ogre::OverlayManager::getSingleton().createOverlayElement("Panel", unique_name("mvx/hud-text/")));
+    slot.panel = make_flat_panel("mvx/hud-text/");
     e.text_hud->add2D(slot.panel);
     e.hud.push_back(std::move(slot));
     layout(e.hud.back());

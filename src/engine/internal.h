@@ -147,6 +147,10 @@ Engine* engine_if_open();
 
 // Shared pieces of the engine layer.
 std::string unique_name(const char* prefix);
+// A HUD panel, laid out like Ogre's text so that one compiled vertex stage draws all of the HUD.
+Ogre::OverlayContainer* make_flat_panel(const char* name_prefix);
+// Position and image coordinates in buffer 0, colour in buffer 1: Ogre's layout for text.
+void declare_vertex_layout(Ogre::VertexDeclaration& layout);
 void create_media();  // meshes, images, shaders
 // A floor tests and writes no depth.
 Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double repeat, bool floor);
@@ -176,6 +180,8 @@ void count_frame_rate(double frame_time);
 bool window_extras_take(const SDL_Event& event);  // true when the exit button used the event
 void destroy_window_extras();
 ObjectSlot* find(SceneObject object);
+// Opens the audio device in the background, once the first frame is on screen.
+void start_audio();
 void close_audio();
 
 }  // namespace engine::detail

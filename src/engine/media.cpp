@@ -6,6 +6,7 @@
 // programs, every mesh shares one vertex layout, and the tiles and the sky are worked out in the
 // world shader instead of being sampled from textures.
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -14,26 +15,22 @@
 namespace engine::detail {
 namespace {
 
-// Every face is flat, so lighting per vertex is exact: a fixed sun from above and behind the
-// start view, plus sky light. The sky's dome gets its gradient instead, from the height of each
-// vertex of the unit dome: deep blue overhead, pale at the horizon.
+// The one vertex stage, for the world and the HUD alike. Every mesh carries its light in its
+// vertex colours: faces are flat and nothing in the world turns but the gun, which keeps the
+// light it has in the hand. So the stage only places the corners, tints them, and scales the
+// image coordinates: by the tile count on the ground, by one on the HUD.
 const char* const world_vertex = R"(#version 150
 in vec4 vertex;
-in vec3 normal;
+in vec4 colour;
 in vec2 uv0;
 uniform mat4 world_view_proj;
-uniform mat4 normal_matrix;
-uniform vec4 colour;
+uniform vec4 diffuse;
 uniform float tiles;
-uniform float sky;
 out vec4 v_colour;
 out vec2 v_tile;
 void main() {
     gl_Position = world_view_proj * vertex;
-    vec3 sun = normalize(vec3(0.35, 1.0, 0.55));
-    float light = 0.58 + 0.42 * max(dot(normalize(mat3(normal_matrix) * normal), sun), 0.0);
-    vec3 gradient = mix(vec3(0.72, 0.84, 0.95), vec3(0.16, 0.38, 0.78), sqrt(max(vertex.y, 0.0)));
-    v_colour = vec4(mix(colour.rgb * light, gradient, sky), colour.a);
+    v_colour = diffuse * colour;
     v_tile = uv0 * tiles;
 }
 )";
@@ -65,27 +62,18 @@ void main() {
 }
 )";
 
-// Panels and text alike: a colour times an image, a one-texel white one for panels and the
-// glyphs for text. Nothing is drawn where the image is clear.
-const char* const hud_vertex = R"(#version 150
-in vec4 vertex;
-in vec2 uv0;
-uniform mat4 world_view_proj;
-out vec2 v_uv;
-void main() {
-    gl_Position = world_view_proj * vertex;
-    v_uv = uv0;
-}
-)";
-
+// Panels and text alike: the colour, as opaque as the image is, a one-texel white one for panels
+// and the glyphs for text. Nothing is drawn where the image is clear. The colour leaves the shader
+// already weighted by its opacity, which makes blending cheaper for the renderer to compile.
 const char* const hud_fragment = R"(#version 150
-in vec2 v_uv;
-uniform vec4 colour;
+in vec4 v_colour;
+in vec2 v_tile;
 uniform sampler2D image;
 out vec4 fragColour;
 void main() {
-    fragColour = colour * texture(image, v_uv);
-    if (fragColour.a <= 0.0) discard;
+    float opacity = v_colour.a * texture(image, v_tile).a;
+    if (opacity <= 0.0) discard;
+    fragColour = vec4(v_colour.rgb * opacity, opacity);
 }
 )";
 
@@ -102,82 +90,114 @@ void make_shaders() {
     make_program("mvx/world.vs", Ogre::GPT_VERTEX_PROGRAM, world_vertex);
     make_program("mvx/solid.fs", Ogre::GPT_FRAGMENT_PROGRAM, solid_fragment);
     make_program("mvx/tiled.fs", Ogre::GPT_FRAGMENT_PROGRAM, tiled_fragment);
-    make_program("mvx/hud.vs", Ogre::GPT_VERTEX_PROGRAM, hud_vertex);
     make_program(hud_fragment_name, Ogre::GPT_FRAGMENT_PROGRAM, hud_fragment);
 }
 
-// One vertex of a unit mesh: every mesh has the same three attributes, so the renderer fetches
-// them with one compiled routine.
-void add_vertex(Ogre::ManualObject& mesh, Ogre::Vector3 position, Ogre::Vector3 normal, Ogre::Vector2 uv) {
-    mesh.position(position);
-    mesh.normal(normal);
-    mesh.textureCoord(uv);
+// A mesh as the renderer receives it. Every mesh here, and every HUD panel and line of text, has
+// the layout of Ogre's text: position and image coordinates side by side in one buffer, the
+// colour in a second; so one compiled routine fetches the vertices of everything drawn.
+struct MeshData {
+    std::vector<float> corners;  // x, y, z, u, v for each vertex
+    std::vector<Ogre::RGBA> colours;
+    std::vector<std::uint16_t> triangles;
+
+    void add_vertex(Ogre::Vector3 position, Ogre::Vector2 uv, const Ogre::ColourValue& colour) {
+        corners.insert(corners.end(), {position.x, position.y, position.z, uv.x, uv.y});
+        colours.push_back(Ogre::VertexElement::convertColourValue(colour, Ogre::VET_COLOUR_ABGR));
+    }
+    std::uint16_t vertex_count() const { return std::uint16_t(colours.size()); }
+};
+
+void make_mesh(const char* name, const MeshData& data, float radius) {
+    auto& buffers = Ogre::HardwareBufferManager::getSingleton();
+    Ogre::MeshPtr mesh = Ogre::MeshManager::getSingleton().createManual(name, resource_group);
+    Ogre::SubMesh* part = mesh->createSubMesh();
+    part->useSharedVertices = false;
+    part->vertexData = OGRE_NEW Ogre::VertexData();
+    part->vertexData->vertexCount = data.vertex_count();
+    declare_vertex_layout(*part->vertexData->vertexDeclaration);
+    auto corners = buffers.createVertexBuffer(5 * sizeof(float), data.vertex_count(), Ogre::HBU_GPU_ONLY);
+    corners->writeData(0, corners->getSizeInBytes(), data.corners.data());
+    auto colours = buffers.createVertexBuffer(sizeof(Ogre::RGBA), data.vertex_count(), Ogre::HBU_GPU_ONLY);
+    colours->writeData(0, colours->getSizeInBytes(), data.colours.data());
+    part->vertexData->vertexBufferBinding->setBinding(0, corners);
+    part->vertexData->vertexBufferBinding->setBinding(1, colours);
+    part->indexData->indexCount = data.triangles.size();
+    part->indexData->indexBuffer =
+        buffers.createIndexBuffer(Ogre::HardwareIndexBuffer::IT_16BIT, data.triangles.size(), Ogre::HBU_GPU_ONLY);
+    part->indexData->indexBuffer->writeData(0, part->indexData->indexBuffer->getSizeInBytes(), data.triangles.data());
+    mesh->_setBounds(Ogre::AxisAlignedBox(-radius, -radius, -radius, radius, radius, radius));
+    mesh->_setBoundingSphereRadius(radius * std::sqrt(3.0f));
+    mesh->load();
+}
+
+// A fixed sun from above and behind the start view, plus sky light.
+Ogre::ColourValue sunlight(Ogre::Vector3 normal) {
+    const Ogre::Vector3 sun = Ogre::Vector3(0.35f, 1.0f, 0.55f).normalisedCopy();
+    const float light = 0.58f + 0.42f * std::max(normal.dotProduct(sun), 0.0f);
+    return Ogre::ColourValue(light, light, light, 1);
 }
 
 // One face of a unit shape: centre n/2, spanned by u and v with u x v = n, wound
 // counter-clockwise as Ogre expects of a front face.
-void add_face(Ogre::ManualObject& mesh, Ogre::Vector3 n, Ogre::Vector3 u, Ogre::Vector3 v, float offset,
-              std::uint32_t& base) {
+void add_face(MeshData& mesh, Ogre::Vector3 n, Ogre::Vector3 u, Ogre::Vector3 v, float offset) {
     const Ogre::Vector3 c = n * offset;
     const Ogre::Vector3 corners[4] = {c - u * 0.5f - v * 0.5f, c + u * 0.5f - v * 0.5f, c + u * 0.5f + v * 0.5f,
                                       c - u * 0.5f + v * 0.5f};
     const Ogre::Vector2 uvs[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-    for (int i = 0; i < 4; ++i) add_vertex(mesh, corners[i], n, uvs[i]);
-    mesh.triangle(base, base + 1, base + 2);
-    mesh.triangle(base, base + 2, base + 3);
-    base += 4;
+    const std::uint16_t base = mesh.vertex_count();
+    for (int i = 0; i < 4; ++i) mesh.add_vertex(corners[i], uvs[i], sunlight(n));
+    mesh.triangles.insert(mesh.triangles.end(), {base, std::uint16_t(base + 1), std::uint16_t(base + 2), base,
+                                                 std::uint16_t(base + 2), std::uint16_t(base + 3)});
+}
+
+// Deep blue overhead, pale at the horizon; the colour follows the height of the view direction
+// only, so the horizon stays level whichever way the player looks.
+Ogre::ColourValue sky_colour(double up) {
+    const Ogre::ColourValue zenith(0.16f, 0.38f, 0.78f), horizon(0.72f, 0.84f, 0.95f);
+    return horizon + (zenith - horizon) * float(std::sqrt(std::max(up, 0.0)));
 }
 
 // The upper half of a unit sphere in rings of constant height, closer together near the
 // horizon, where the gradient changes fastest. Below the horizon the viewport's clear colour,
 // the horizon's own, shows wherever the ground does not reach, so no pixel is drawn twice.
-void make_sky_dome(Ogre::ManualObject& mesh) {
+MeshData sky_dome() {
     constexpr double ring_degrees[] = {0, 1, 2.5, 5, 8, 12, 18, 26, 36, 50, 68, 90};
     constexpr int rings = int(std::size(ring_degrees)), segments = 8;
     constexpr double radians = M_PI / 180;
+    MeshData dome;
     for (double degrees : ring_degrees) {
         const double height = std::sin(degrees * radians), across = std::cos(degrees * radians);
         for (int i = 0; i <= segments; ++i) {
             const double around = 2 * M_PI * i / segments;
             const Ogre::Vector3 p(float(across * std::cos(around)), float(height), float(across * std::sin(around)));
-            add_vertex(mesh, p, -p, Ogre::Vector2::ZERO);
+            dome.add_vertex(p, Ogre::Vector2::ZERO, sky_colour(height));
         }
     }
-    for (std::uint32_t r = 0; r + 1 < rings; ++r)
-        for (std::uint32_t i = 0; i < segments; ++i) {
-            const std::uint32_t a = r * (segments + 1) + i, b = a + segments + 1;
-            mesh.quad(a, b, b + 1, a + 1);
+    for (int r = 0; r + 1 < rings; ++r)
+        for (int i = 0; i < segments; ++i) {
+            const auto a = std::uint16_t(r * (segments + 1) + i), b = std::uint16_t(a + segments + 1);
+            dome.triangles.insert(dome.triangles.end(),
+                                  {a, b, std::uint16_t(b + 1), a, std::uint16_t(b + 1), std::uint16_t(a + 1)});
         }
+    return dome;
 }
 
-void make_meshes(Ogre::SceneManager& scene) {
+void make_meshes() {
     using V = Ogre::Vector3;
-    auto build = [&](const char* name, auto faces) {
-        Ogre::ManualObject* mesh = scene.createManualObject();
-        mesh->begin("BaseWhiteNoLighting", Ogre::RenderOperation::OT_TRIANGLE_LIST, Ogre::RGN_INTERNAL);
-        faces(*mesh);
-        mesh->end();
-        mesh->convertToMesh(name, resource_group);
-        scene.destroyManualObject(mesh);
-    };
-    build("mvx/cube.mesh", [](Ogre::ManualObject& m) {
-        std::uint32_t b = 0;
-        add_face(m, V::UNIT_X, V::UNIT_Y, V::UNIT_Z, 0.5f, b);
-        add_face(m, V::NEGATIVE_UNIT_X, V::UNIT_Z, V::UNIT_Y, 0.5f, b);
-        add_face(m, V::UNIT_Y, V::UNIT_Z, V::UNIT_X, 0.5f, b);
-        add_face(m, V::NEGATIVE_UNIT_Y, V::UNIT_X, V::UNIT_Z, 0.5f, b);
-        add_face(m, V::UNIT_Z, V::UNIT_X, V::UNIT_Y, 0.5f, b);
-        add_face(m, V::NEGATIVE_UNIT_Z, V::UNIT_Y, V::UNIT_X, 0.5f, b);
-    });
-    build("mvx/plane.mesh", [](Ogre::ManualObject& m) {
-        std::uint32_t b = 0;
-        add_face(m, V::UNIT_Y, V::UNIT_Z, V::UNIT_X, 0.0f, b);
-    });
-    build("mvx/quad.mesh", [](Ogre::ManualObject& m) {
-        std::uint32_t b = 0;
-        add_face(m, V::UNIT_Z, V::UNIT_X, V::UNIT_Y, 0.0f, b);
-    });
-    build("mvx/sky.mesh", make_sky_dome);
+    MeshData cube, plane, quad;
+    add_face(cube, V::UNIT_X, V::UNIT_Y, V::UNIT_Z, 0.5f);
+    add_face(cube, V::NEGATIVE_UNIT_X, V::UNIT_Z, V::UNIT_Y, 0.5f);
+    add_face(cube, V::UNIT_Y, V::UNIT_Z, V::UNIT_X, 0.5f);
+    add_face(cube, V::NEGATIVE_UNIT_Y, V::UNIT_X, V::UNIT_Z, 0.5f);
+    add_face(cube, V::UNIT_Z, V::UNIT_X, V::UNIT_Y, 0.5f);
+    add_face(cube, V::NEGATIVE_UNIT_Z, V::UNIT_Y, V::UNIT_X, 0.5f);
+    add_face(plane, V::UNIT_Y, V::UNIT_Z, V::UNIT_X, 0.0f);
+    add_face(quad, V::UNIT_Z, V::UNIT_X, V::UNIT_Y, 0.0f);
+    make_mesh("mvx/cube.mesh", cube, 0.5f);
+    make_mesh("mvx/plane.mesh", plane, 0.5f);
+    make_mesh("mvx/quad.mesh", quad, 0.5f);
+    make_mesh("mvx/sky.mesh", sky_dome(), 1.0f);
 }
 
 // The image of every panel: one opaque white texel, in the format of Ogre's glyph textures
@@ -202,15 +222,12 @@ Ogre::Pass* programmable_pass(const Ogre::MaterialPtr& material, const char* ver
 enum class Surface { solid, floor, sky };
 
 Ogre::MaterialPtr world_material(const std::string& name, Colour colour, double tiles, Surface surface) {
-    const bool sky = surface == Surface::sky;
     auto material = Ogre::MaterialManager::getSingleton().create(name, resource_group);
     Ogre::Pass* pass = programmable_pass(material, "mvx/world.vs", tiles > 0 ? "mvx/tiled.fs" : "mvx/solid.fs");
     auto vp = pass->getVertexProgramParameters();
-    vp->setNamedAutoConstant("normal_matrix", Ogre::GpuProgramParameters::ACT_INVERSE_TRANSPOSE_WORLD_MATRIX);
-    vp->setNamedAutoConstant("colour", Ogre::GpuProgramParameters::ACT_SURFACE_DIFFUSE_COLOUR);
+    vp->setNamedAutoConstant("diffuse", Ogre::GpuProgramParameters::ACT_SURFACE_DIFFUSE_COLOUR);
     vp->setNamedConstant("tiles", float(tiles));
-    vp->setNamedConstant("sky", sky ? 1.0f : 0.0f);
-    if (sky) pass->setCullingMode(Ogre::CULL_NONE);
+    if (surface == Surface::sky) pass->setCullingMode(Ogre::CULL_NONE);
     if (surface == Surface::floor) {
         pass->setDepthCheckEnabled(false);
         pass->setDepthWriteEnabled(false);
@@ -222,9 +239,15 @@ Ogre::MaterialPtr world_material(const std::string& name, Colour colour, double 
 
 }  // namespace
 
+void declare_vertex_layout(Ogre::VertexDeclaration& layout) {
+    layout.addElement(0, 0, Ogre::VET_FLOAT3, Ogre::VES_POSITION);
+    layout.addElement(0, 3 * sizeof(float), Ogre::VET_FLOAT2, Ogre::VES_TEXTURE_COORDINATES, 0);
+    layout.addElement(1, 0, Ogre::VET_COLOUR, Ogre::VES_DIFFUSE);
+}
+
 void create_media() {
     make_shaders();
-    make_meshes(*engine().scene);
+    make_meshes();
     make_white_image();
     world_material("mvx/sky", colours::white, 0, Surface::sky);
 }
@@ -236,14 +259,15 @@ Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double rep
 
 Ogre::MaterialPtr make_hud_material(Colour colour) {
     auto material = Ogre::MaterialManager::getSingleton().create(unique_name("mvx/hud/"), resource_group);
-    Ogre::Pass* pass = programmable_pass(material, "mvx/hud.vs", hud_fragment_name);
-    pass->getFragmentProgramParameters()->setNamedAutoConstant("colour",
-                                                               Ogre::GpuProgramParameters::ACT_SURFACE_DIFFUSE_COLOUR);
+    Ogre::Pass* pass = programmable_pass(material, "mvx/world.vs", hud_fragment_name);
+    pass->getVertexProgramParameters()->setNamedAutoConstant("diffuse",
+                                                             Ogre::GpuProgramParameters::ACT_SURFACE_DIFFUSE_COLOUR);
+    pass->getVertexProgramParameters()->setNamedConstant("tiles", 1.0f);
     pass->getFragmentProgramParameters()->setNamedConstant("image", 0);
     pass->setDepthCheckEnabled(false);
     pass->setDepthWriteEnabled(false);
     pass->setCullingMode(Ogre::CULL_NONE);
-    pass->setSceneBlending(Ogre::SBT_TRANSPARENT_ALPHA);
+    pass->setSceneBlending(Ogre::SBF_ONE, Ogre::SBF_ONE_MINUS_SOURCE_ALPHA);
     // Text is drawn one texel to a pixel, so the nearest texel is the exact one.
     Ogre::TextureUnitState* unit = pass->createTextureUnitState(white_image);
     unit->setTextureFiltering(Ogre::TFO_NONE);

@@ -147,9 +147,8 @@ Player create_player(const PlayerSettings& settings) {
     apply_turn(p);
 
     p.cursor_material = make_hud_material(p.cursor_colour);
-    auto& overlays = Ogre::OverlayManager::getSingleton();
     for (auto** bar : {&p.cursor_h, &p.cursor_v}) {
-        *bar = static_cast<Ogre::OverlayContainer*>(overlays.createOverlayElement("Panel", unique_name("mvx/cursor/")));
+        *bar = make_flat_panel("mvx/cursor/");
         (*bar)->setMaterial(p.cursor_material);
         (*bar)->hide();
         e.cursor_hud->add2D(*bar);

@@ -151,8 +151,7 @@ SceneObject create_object(const ObjectSettings& settings) {
     s.settings = settings;
     if (settings.parent == Parent::hud) {
         s.material = make_hud_material(settings.colour);
-        s.panel = static_cast<Ogre::OverlayContainer*>(
-            Ogre::OverlayManager::getSingleton().createOverlayElement("Panel", unique_name("mvx/hud-object/")));
+        s.panel = make_flat_panel("mvx/hud-object/");
         s.panel->setMaterial(s.material);
         e.world_hud->add2D(s.panel);
     } else {

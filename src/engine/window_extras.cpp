@@ -22,9 +22,7 @@ const Colour button_idle{0.20, 0.26, 0.36, 0.85}, button_hovered{0.30, 0.40, 0.5
 WindowExtras& extras() { return engine().extras; }
 
 Ogre::OverlayContainer* make_panel(const Ogre::MaterialPtr& material) {
-    auto& overlays = Ogre::OverlayManager::getSingleton();
-    auto* panel =
-        static_cast<Ogre::OverlayContainer*>(overlays.createOverlayElement("Panel", unique_name("mvx/extra/")));
+    auto* panel = make_flat_panel("mvx/extra/");
     panel->setMetricsMode(Ogre::GMM_PIXELS);
     panel->setMaterial(material);
     extras().overlay->add2D(panel);
