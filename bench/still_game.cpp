@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     mvx_bench::FrameStats frame_stats(mvx_bench::frames_argument(argc, argv, 2000));
     stats = &frame_stats;
     try {
-        mvx::start_up({.vsync = false});
+        mvx::start_up({.vsync = false, .paced = false});
         while (mvx::enemies.size() < std::size_t(mvx::max_enemies)) mvx::spawn_enemy();
         const engine::Vec3 centre = mvx::player.position();
         for (std::size_t i = 0; i < mvx::enemies.size(); ++i) {

@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include "game_fixture.h"
 
 #include "engine/sound.h"
@@ -103,6 +105,27 @@ TEST_F(Window, FocusLostReleasesTheMouseAndFocusRegainedLocksItOnlyWhilePlaying)
     engine::inject_focus(false);
     engine::inject_focus(true);
     EXPECT_FALSE(engine::mouse_held());
+}
+
+// The software renderer draws a small window hundreds of times a second, and the spawn chance is
+// per frame: the loop must hold it to the display's refresh, 60 a second where the display does
+// not say (as under Xvfb), even though that driver does not wait for the display.
+TEST(Pacing, ASmallWindowDrawsNoFasterThanTheDisplayRefreshes) {
+    mvx::start_up({.width = 320, .height = 180});
+    static int frames = 0;
+    static std::chrono::steady_clock::time_point first;
+    engine::set_hooks(
+        [] {
+            const auto now = std::chrono::steady_clock::now();
+            if (frames++ == 0) first = now;
+            if (now - first >= std::chrono::milliseconds(1500)) engine::quit();
+        },
+        nullptr);
+    engine::run();
+    engine::close_application();
+    // 1.5 s at 60 a second, and the frame that ends it.
+    EXPECT_LE(frames, 91);
+    EXPECT_GE(frames, 10) << "the loop ran";
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ struct AppSettings {
     int height = 720;
     bool hidden = false;  // the test driver's window is never mapped
     bool vsync = true;
+    // Frames no faster than the display refreshes, vsync or not; benchmarks turn it off.
+    bool paced = true;
 };
 
 struct WindowSettings {

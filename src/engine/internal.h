@@ -137,8 +137,9 @@ struct Engine {
     bool focused = true;
     bool quit = false;
     bool first_frame_drawn = false;
-    double clock = 0;       // seconds of frame time since start-up
-    double frame_time = 0;  // of the current frame
+    bool display_changed = false;  // the window moved to another display, with its own refresh
+    double clock = 0;              // seconds of frame time since start-up
+    double frame_time = 0;         // of the current frame
     std::uint64_t names = 0;
 };
 
@@ -183,5 +184,8 @@ ObjectSlot* find(SceneObject object);
 // Opens the audio device in the background, once the first frame is on screen.
 void start_audio();
 void close_audio();
+// Events, for the frame loop and the test driver.
+void poll_events();
+void handle_window_event(const SDL_WindowEvent& event);
 
 }  // namespace engine::detail

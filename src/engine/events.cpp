@@ -1,0 +1,182 @@
+// Input and window events: from SDL to the first-person controller and the game's input hook,
+// in the order they arrive; and the test driver's way of making the same events by hand.
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "engine/internal.h"
+
+namespace engine {
+namespace detail {
+namespace {
+
+std::string event_name_of_key(SDL_Keycode key) {
+    std::string name = SDL_GetKeyName(key);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return name;
+}
+
+const char* mouse_button_name(Uint8 button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return "left mouse";
+        case SDL_BUTTON_RIGHT: return "right mouse";
+        case SDL_BUTTON_MIDDLE: return "middle mouse";
+        default: return nullptr;
+    }
+}
+
+// A press reaches the controller, then the game; a release reaches the game as "<key> up".
+void press(std::string_view name) {
+    player_event(name, true);
+    if (engine().input_hook) engine().input_hook(name);
+}
+
+void release(std::string_view key, std::string_view event_name) {
+    player_event(key, false);
+    if (engine().input_hook) engine().input_hook(event_name);
+}
+
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// SDL owns the X window and has already resized it; Ogre 1.12 still sends a resize request for
+// a window it does not own, with no window id. Its refusal is expected and harmless.
+void resize_render_window(Engine& e, int width, int height) {
+    Display* ogre_display = nullptr;
+    e.window->getCustomAttribute("XDISPLAY", &ogre_display);
+    auto* previous = XSetErrorHandler(ignore_x_error);
+    e.window->resize(unsigned(std::max(1, width)), unsigned(std::max(1, height)));
+    if (ogre_display) XSync(ogre_display, False);
+    XSetErrorHandler(previous);
+}
+
+}  // namespace
+
+void handle_window_event(const SDL_WindowEvent& w) {
+    Engine& e = engine();
+    switch (w.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            resize_render_window(e, w.data1, w.data2);
+            e.camera->setAspectRatio(Ogre::Real(e.window->getWidth()) /
+                                     Ogre::Real(std::max(1u, e.window->getHeight())));
+            layout_hud();
+            layout_window_extras();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            e.focused = false;
+            release_held_keys();
+            apply_mouse_lock();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            e.focused = true;
+            apply_mouse_lock();
+            break;
+        case SDL_WINDOWEVENT_CLOSE: engine::quit(); break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED: e.display_changed = true; break;
+        default: break;
+    }
+}
+
+void poll_events() {
+    Engine& e = engine();
+    SDL_Event event;
+    while (!e.quit && SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_QUIT: engine::quit(); break;
+            case SDL_WINDOWEVENT: handle_window_event(event.window); break;
+            case SDL_KEYDOWN:
+                if (!event.key.repeat) press(event_name_of_key(event.key.keysym.sym));
+                break;
+            case SDL_KEYUP: {
+                const std::string key = event_name_of_key(event.key.keysym.sym);
+                release(key, key + " up");
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                if (SDL_GetRelativeMouseMode()) {
+                    e.player.look_dx += event.motion.xrel;
+                    e.player.look_dy += event.motion.yrel;
+                } else {
+                    window_extras_take(event);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                // With the pointer free, the exit button gets the first look at a click.
+                if (window_extras_take(event)) break;
+                if (const char* button = mouse_button_name(event.button.button); button && e.input_hook)
+                    e.input_hook(std::string(button) + (down ? " down" : " up"));
+                break;
+            }
+            case SDL_MOUSEWHEEL:
+                if (e.input_hook && event.wheel.y != 0) e.input_hook(event.wheel.y > 0 ? "scroll up" : "scroll down");
+                break;
+            default: break;
+        }
+    }
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+void inject_input(std::string_view name) {
+    const bool is_release = name.size() > 3 && name.substr(name.size() - 3) == " up";
+    if (is_release)
+        release(name.substr(0, name.size() - 3), name);
+    else
+        press(name);
+}
+
+void inject_mouse_motion(int dx, int dy) {
+    Engine& e = engine();
+    e.player.look_dx += dx;
+    e.player.look_dy += dy;
+}
+
+void inject_click(int x, int y) {
+    SDL_Event event{};
+    event.motion.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+    for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+        event = {};
+        event.button.type = type;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = x;
+        event.button.y = y;
+        SDL_PushEvent(&event);
+    }
+    poll_events();
+}
+
+void inject_focus(bool focused) {
+    SDL_WindowEvent w{};
+    w.event = focused ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    handle_window_event(w);
+}
+
+void resize_window(int width, int height) {
+    Engine& e = engine();
+    SDL_SetWindowSize(e.sdl_window, width, height);
+    // Ogre asks the X server for the size on a connection of its own: let SDL's request land first.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(e.sdl_window, &info) && info.subsystem == SDL_SYSWM_X11)
+        XSync(info.info.x11.display, False);
+    // A hidden window is never swapped, and Mesa learns a drawable's new size at a swap.
+    if (e.settings.hidden) e.window->swapBuffers();
+    SDL_WindowEvent w{};
+    w.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    w.data1 = width;
+    w.data2 = height;
+    handle_window_event(w);
+}
+
+}  // namespace engine
