@@ -132,5 +132,40 @@ TEST_F(Health, TheFlashCoversTheViewAndTheBannerReadsTwoLinesAtTheCentre) {
     EXPECT_EQ(cursor, 0);
 }
 
+// Red enemies stand behind the red banner: the letters must still stand out. Two pixels past
+// each letter's edge the outline is dark, where without it would be the enemies' red.
+TEST_F(Health, TheBannerReadsOverAWallOfRedEnemies) {
+    clear_field();
+    mvx::gun.set_enabled(false);
+    for (int x = -5; x <= 5; ++x) place_enemy({double(x), 1, 3});
+    lose();
+    mvx::player.turn(0, -10);  // the wall fills the middle of the view
+    step(0.2, 2, true);        // the fatal strike's flash is gone
+    const engine::Image frame = engine::capture_frame();
+    const int w = frame.width, h = frame.height;
+    const auto letter = [&](int x, int y) {
+        return frame.at(x, y, 0) >= 205 && frame.at(x, y, 1) <= 60 && frame.at(x, y, 2) <= 60;
+    };
+    int letters = 0, ring = 0, dark = 0, enemy_red = 0;
+    for (int y = h / 3; y < h * 2 / 3; ++y)
+        for (int x = w / 6; x < w * 5 / 6; ++x) {
+            if (letter(x, y)) {
+                ++letters;
+                continue;
+            }
+            const bool next_to_letter = letter(x - 1, y) || letter(x + 1, y) || letter(x, y - 1) || letter(x, y + 1);
+            const bool two_from_letter = letter(x - 2, y) || letter(x + 2, y) || letter(x, y - 2) || letter(x, y + 2);
+            if (next_to_letter || !two_from_letter) continue;
+            ++ring;
+            const int r = frame.at(x, y, 0), g = frame.at(x, y, 1), b = frame.at(x, y, 2);
+            dark += std::max({r, g, b}) < 80 ? 1 : 0;
+            enemy_red += r > 110 && g < 40 && b < 40 ? 1 : 0;
+        }
+    ASSERT_GT(letters, 1000) << "the banner shows";
+    ASSERT_GT(ring, 500);
+    EXPECT_GT(dark, ring * 9 / 10) << dark << " of " << ring << " pixels just past the letters are dark";
+    EXPECT_LT(enemy_red, ring / 50) << "the enemies' red touches the letters";
+}
+
 }  // namespace
 }  // namespace mvx_test

@@ -131,6 +131,8 @@ void layout(HudSlot& slot) {
         }
         const std::string_view line = lines[i];
         use_font(*area, slot.line_materials[i], f);
+        // A text on its own panel reads already; any other may stand over anything.
+        if (!panel) set_text_outline(slot.line_materials[i], std::max(1, int(std::lround(f.line_height / 16.0))));
         area->setCaption(Ogre::DisplayString(std::string(line)));
         area->setPosition(Ogre::Real(pad_x + std::lround((block_w - text_width(f, line)) / 2)),
                           Ogre::Real(pad_y + double(f.line_height) * double(i)));

@@ -158,6 +158,7 @@ Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double rep
 // Panels and text on the HUD; text gets its glyphs as the material's image.
 Ogre::MaterialPtr make_hud_material(Colour colour);
 void set_material_image(const Ogre::MaterialPtr& material, const std::string& texture);
+void set_text_outline(const Ogre::MaterialPtr& material, int radius_pixels);
 void set_material_colour(const Ogre::MaterialPtr& material, Colour colour);
 void advance_scene();  // tweens, then delayed destructions, at the engine clock
 void destroy_all_objects();

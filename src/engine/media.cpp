@@ -18,7 +18,8 @@ namespace {
 // The one vertex stage, for the world and the HUD alike. Every mesh carries its light in its
 // vertex colours: faces are flat and nothing in the world turns but the gun, which keeps the
 // light it has in the hand. So the stage only places the corners, tints them, and scales the
-// image coordinates: by the tile count on the ground, by one on the HUD.
+// image coordinates: by the tile count on the ground, by one on the HUD. A text's outline is
+// drawn with the same corners moved by a few pixels.
 const char* const world_vertex = R"(#version 150
 in vec4 vertex;
 in vec4 colour;
@@ -26,10 +27,12 @@ in vec2 uv0;
 uniform mat4 world_view_proj;
 uniform vec4 diffuse;
 uniform float tiles;
+uniform vec2 offset;
 out vec4 v_colour;
 out vec2 v_tile;
 void main() {
     gl_Position = world_view_proj * vertex;
+    gl_Position.xy += offset * gl_Position.w;
     v_colour = diffuse * colour;
     v_tile = uv0 * tiles;
 }
@@ -257,33 +260,81 @@ Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double rep
                           floor ? Surface::floor : Surface::solid);
 }
 
-Ogre::MaterialPtr make_hud_material(Colour colour) {
-    auto material = Ogre::MaterialManager::getSingleton().create(unique_name("mvx/hud/"), resource_group);
-    Ogre::Pass* pass = programmable_pass(material, "mvx/world.vs", hud_fragment_name);
-    pass->getVertexProgramParameters()->setNamedAutoConstant("diffuse",
-                                                             Ogre::GpuProgramParameters::ACT_SURFACE_DIFFUSE_COLOUR);
-    pass->getVertexProgramParameters()->setNamedConstant("tiles", 1.0f);
-    pass->getFragmentProgramParameters()->setNamedConstant("image", 0);
-    pass->setDepthCheckEnabled(false);
-    pass->setDepthWriteEnabled(false);
-    pass->setCullingMode(Ogre::CULL_NONE);
-    pass->setSceneBlending(Ogre::SBF_ONE, Ogre::SBF_ONE_MINUS_SOURCE_ALPHA);
+namespace {
+
+// One pass of the HUD's look, drawing its image in the pass's colour.
+void hud_pass(Ogre::Pass& pass, const Ogre::String& image) {
+    pass.setVertexProgram("mvx/world.vs");
+    pass.setFragmentProgram(hud_fragment_name);
+    pass.setLightingEnabled(false);
+    auto vp = pass.getVertexProgramParameters();
+    vp->setNamedAutoConstant("world_view_proj", Ogre::GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
+    vp->setNamedAutoConstant("diffuse", Ogre::GpuProgramParameters::ACT_SURFACE_DIFFUSE_COLOUR);
+    vp->setNamedConstant("tiles", 1.0f);
+    pass.getFragmentProgramParameters()->setNamedConstant("image", 0);
+    pass.setDepthCheckEnabled(false);
+    pass.setDepthWriteEnabled(false);
+    pass.setCullingMode(Ogre::CULL_NONE);
+    pass.setSceneBlending(Ogre::SBF_ONE, Ogre::SBF_ONE_MINUS_SOURCE_ALPHA);
     // Text is drawn one texel to a pixel, so the nearest texel is the exact one.
-    Ogre::TextureUnitState* unit = pass->createTextureUnitState(white_image);
+    Ogre::TextureUnitState* unit = pass.createTextureUnitState(image);
     unit->setTextureFiltering(Ogre::TFO_NONE);
     unit->setTextureAddressingMode(Ogre::TextureUnitState::TAM_CLAMP);
+}
+
+// The pass that draws a material's own colour: the last, over any outline.
+Ogre::Pass* main_pass(const Ogre::MaterialPtr& material) {
+    Ogre::Technique* technique = material->getTechnique(0);
+    return technique->getPass(technique->getNumPasses() - 1);
+}
+
+}  // namespace
+
+Ogre::MaterialPtr make_hud_material(Colour colour) {
+    auto material = Ogre::MaterialManager::getSingleton().create(unique_name("mvx/hud/"), resource_group);
+    hud_pass(*material->getTechnique(0)->getPass(0), white_image);
     set_material_colour(material, colour);
     material->load();
     return material;
 }
 
 void set_material_image(const Ogre::MaterialPtr& material, const Ogre::String& texture) {
-    Ogre::TextureUnitState* unit = material->getTechnique(0)->getPass(0)->getTextureUnitState(0);
-    if (unit->getTextureName() != texture) unit->setTextureName(texture);
+    for (Ogre::Pass* pass : material->getTechnique(0)->getPasses()) {
+        Ogre::TextureUnitState* unit = pass->getTextureUnitState(0);
+        if (unit->getTextureName() != texture) unit->setTextureName(texture);
+    }
+}
+
+// Eight dark copies of the glyphs, `radius` pixels out all around, under the text itself: an
+// outline that keeps a text readable over anything, also over the very colour it is written in.
+void set_text_outline(const Ogre::MaterialPtr& material, int radius) {
+    constexpr int directions = 8;
+    Ogre::Technique* technique = material->getTechnique(0);
+    if (radius > 0 && technique->getNumPasses() == 1) {
+        const Ogre::String image = technique->getPass(0)->getTextureUnitState(0)->getTextureName();
+        for (int i = 0; i < directions; ++i) {
+            Ogre::Pass* outline = technique->createPass();
+            hud_pass(*outline, image);
+            outline->setDiffuse(0, 0, 0, 0.8f);
+        }
+        technique->movePass(0, directions);  // the text itself last
+        material->load();
+    }
+    if (technique->getNumPasses() == 1) return;
+    const Ogre::Viewport& viewport = *engine().viewport;
+    const float pixel_x = 2.0f / float(viewport.getActualWidth()), pixel_y = 2.0f / float(viewport.getActualHeight());
+    const int diagonal = int(std::lround(radius * 0.7071));
+    const int steps[directions][2] = {{radius, 0},           {-radius, 0},          {0, radius},
+                                      {0, -radius},          {diagonal, diagonal},  {-diagonal, diagonal},
+                                      {diagonal, -diagonal}, {-diagonal, -diagonal}};
+    for (int i = 0; i < directions; ++i)
+        technique->getPass(std::uint16_t(i))
+            ->getVertexProgramParameters()
+            ->setNamedConstant("offset", Ogre::Vector2(float(steps[i][0]) * pixel_x, float(steps[i][1]) * pixel_y));
 }
 
 void set_material_colour(const Ogre::MaterialPtr& material, Colour colour) {
-    Ogre::Pass* pass = material->getTechnique(0)->getPass(0);
+    Ogre::Pass* pass = main_pass(material);
     pass->setDiffuse(to_ogre(colour));
     const bool translucent = colour.a < 1;
     if (pass->getFragmentProgramName() != hud_fragment_name) {  // the HUD always blends
