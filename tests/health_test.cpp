@@ -132,8 +132,8 @@ TEST_F(Health, TheFlashCoversTheViewAndTheBannerReadsTwoLinesAtTheCentre) {
     EXPECT_EQ(cursor, 0);
 }
 
-// Red enemies stand behind the red banner: the letters must still stand out. Two pixels past
-// each letter's edge the outline is dark, where without it would be the enemies' red.
+// Red enemies stand behind the red banner: the letters must still stand out. Right around them
+// the outline is dark; without it, there would be the enemies' own red.
 TEST_F(Health, TheBannerReadsOverAWallOfRedEnemies) {
     clear_field();
     mvx::gun.set_enabled(false);
@@ -146,25 +146,30 @@ TEST_F(Health, TheBannerReadsOverAWallOfRedEnemies) {
     const auto letter = [&](int x, int y) {
         return frame.at(x, y, 0) >= 205 && frame.at(x, y, 1) <= 60 && frame.at(x, y, 2) <= 60;
     };
-    int letters = 0, ring = 0, dark = 0, enemy_red = 0;
+    const auto letter_within = [&](int x, int y, int reach) {
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx)
+                if (letter(x + dx, y + dy)) return true;
+        return false;
+    };
+    long letters = 0, ring = 0, ring_red = 0, wall = 0, wall_red = 0;
     for (int y = h / 3; y < h * 2 / 3; ++y)
         for (int x = w / 6; x < w * 5 / 6; ++x) {
             if (letter(x, y)) {
                 ++letters;
-                continue;
+            } else if (letter_within(x, y, 2)) {
+                ++ring;
+                ring_red += frame.at(x, y, 0);
+            } else if (!letter_within(x, y, 8)) {
+                ++wall;
+                wall_red += frame.at(x, y, 0);
             }
-            const bool next_to_letter = letter(x - 1, y) || letter(x + 1, y) || letter(x, y - 1) || letter(x, y + 1);
-            const bool two_from_letter = letter(x - 2, y) || letter(x + 2, y) || letter(x, y - 2) || letter(x, y + 2);
-            if (next_to_letter || !two_from_letter) continue;
-            ++ring;
-            const int r = frame.at(x, y, 0), g = frame.at(x, y, 1), b = frame.at(x, y, 2);
-            dark += std::max({r, g, b}) < 80 ? 1 : 0;
-            enemy_red += r > 110 && g < 40 && b < 40 ? 1 : 0;
         }
     ASSERT_GT(letters, 1000) << "the banner shows";
-    ASSERT_GT(ring, 500);
-    EXPECT_GT(dark, ring * 9 / 10) << dark << " of " << ring << " pixels just past the letters are dark";
-    EXPECT_LT(enemy_red, ring / 50) << "the enemies' red touches the letters";
+    ASSERT_GT(wall, 10000);
+    EXPECT_GT(wall_red / wall, 100) << "the enemies stand behind the banner";
+    EXPECT_LT(double(ring_red) / double(ring), 0.5 * double(wall_red) / double(wall))
+        << "just around the letters, the red is dimmed to half the enemies' at least";
 }
 
 }  // namespace

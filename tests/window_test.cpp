@@ -107,6 +107,54 @@ TEST_F(Window, FocusLostReleasesTheMouseAndFocusRegainedLocksItOnlyWhilePlaying)
     EXPECT_FALSE(engine::mouse_held());
 }
 
+bool overlap(engine::PixelBox a, engine::PixelBox b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+
+// The frame-rate counter and the exit button are sized like the HUD, from the largest 16:9 area in
+// the window: from a small window to a 4K one, each keeps its share, inside the window and clear
+// of the counters and the title.
+TEST_F(Window, TheExtrasKeepTheirShareOfTheWindowAtAnySize) {
+    double button_share = 0, counter_share = 0;
+    for (const auto& [w, h] : {std::pair{1280, 720},
+                               {320, 180},
+                               {640, 360},
+                               {1920, 1080},
+                               {3840, 2160},
+                               {960, 720},
+                               {1680, 720},
+                               {400, 900}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        engine::resize_window(w, h);
+        step(0, 1, true);
+        const double area = std::min(double(h), w * 9.0 / 16.0);
+        const engine::PixelBox button = engine::exit_button_box(), counter = engine::frame_rate_counter_box();
+        for (const engine::PixelBox& box : {button, counter}) {
+            EXPECT_GE(box.left, 0);
+            EXPECT_GE(box.top, 0);
+            EXPECT_LE(box.left + box.width, w);
+            EXPECT_LE(box.top + box.height, h);
+            for (const engine::HudText& text : {mvx::title_text, mvx::hp_text, mvx::score_text})
+                EXPECT_FALSE(overlap(box, text.box())) << "covers the text \"" << text.text() << "\"";
+        }
+        EXPECT_FALSE(overlap(button, counter));
+        if (button_share == 0) {
+            button_share = button.width / area;
+            counter_share = counter.height / area;
+        }
+        // Whole pixels of text make small windows a little coarser.
+        const double tolerance = area < 300 ? 0.3 : 0.12;
+        EXPECT_NEAR(button.width / area, button_share, button_share * tolerance);
+        EXPECT_NEAR(counter.height / area, counter_share, counter_share * tolerance);
+        // What is drawn there is the button: blue-grey, not the sky around it.
+        const engine::Image frame = engine::capture_frame();
+        const int x = button.left + 1, y = button.top + 1;
+        EXPECT_GT(int(frame.at(x, y, 2)), int(frame.at(x, y, 1)));
+        EXPECT_LT(int(frame.at(x, y, 2)), 170);
+    }
+}
+
 // The software renderer draws a small window hundreds of times a second, and the spawn chance is
 // per frame: the loop must hold it to the display's refresh, 60 a second where the display does
 // not say (as under Xvfb), even though that driver does not wait for the display.

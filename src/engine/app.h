@@ -69,6 +69,12 @@ void inject_mouse_motion(int dx, int dy);
 void inject_click(int x, int y);
 // What the frame-rate counter reads.
 const std::string& frame_rate_caption();
+// Where things stand in the window, in pixels from its top-left corner.
+struct PixelBox {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+PixelBox exit_button_box();
+PixelBox frame_rate_counter_box();
 // The window losing or regaining the keyboard focus.
 void inject_focus(bool focused);
 

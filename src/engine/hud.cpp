@@ -15,7 +15,8 @@ namespace {
 
 // Base text height, as a share of the window height.
 constexpr double base_text_size = 0.03;
-constexpr int panel_padding_x = 8, panel_padding_y = 3;
+// A panel's margin around its text, as shares of the text's line height.
+constexpr double panel_padding_x = 0.28, panel_padding_y = 0.1;
 
 std::map<int, LoadedFont> fonts;  // by pixel size
 Ogre::MaterialPtr panel_material;
@@ -114,7 +115,8 @@ void layout(HudSlot& slot) {
     const double centre_x = (slot.settings.x + 1) / 2 * screen_w;
     const double centre_y = (0.5 - slot.settings.y) * screen_h;
     const bool panel = slot.settings.background && !slot.settings.text.empty();
-    const int pad_x = panel ? panel_padding_x : 0, pad_y = panel ? panel_padding_y : 0;
+    const int pad_x = panel ? int(std::lround(panel_padding_x * f.line_height)) : 0;
+    const int pad_y = panel ? int(std::lround(panel_padding_y * f.line_height)) : 0;
     const long left = std::lround(centre_x - block_w / 2) - pad_x, top = std::lround(centre_y - block_h / 2) - pad_y;
     slot.panel->setMetricsMode(Ogre::GMM_PIXELS);
     slot.panel->setPosition(Ogre::Real(left), Ogre::Real(top));
@@ -131,8 +133,9 @@ void layout(HudSlot& slot) {
         }
         const std::string_view line = lines[i];
         use_font(*area, slot.line_materials[i], f);
-        // A text on its own panel reads already; any other may stand over anything.
-        if (!panel) set_text_outline(slot.line_materials[i], std::max(1, int(std::lround(f.line_height / 16.0))));
+        // A text on its own panel reads already; any other may stand over anything, and gets an
+        // outline a 24th of its height wide: wider, it would eat into the letters of small text.
+        if (!panel) set_text_outline(slot.line_materials[i], f.line_height / 24);
         area->setCaption(Ogre::DisplayString(std::string(line)));
         area->setPosition(Ogre::Real(pad_x + std::lround((block_w - text_width(f, line)) / 2)),
                           Ogre::Real(pad_y + double(f.line_height) * double(i)));
@@ -220,6 +223,13 @@ void HudText::set_enabled(bool on) const {
 bool HudText::enabled() const {
     const HudSlot* slot = find_hud(id);
     return slot && slot->settings.enabled;
+}
+
+PixelBox HudText::box() const {
+    const HudSlot* slot = find_hud(id);
+    if (!slot) return {};
+    return {int(std::lround(slot->panel->getLeft())), int(std::lround(slot->panel->getTop())),
+            int(std::lround(slot->panel->getWidth())), int(std::lround(slot->panel->getHeight()))};
 }
 
 const HudTextSettings& HudText::settings() const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/app.h"
 #include "engine/math.h"
 
 namespace engine {
@@ -29,6 +30,8 @@ public:
     void set_enabled(bool on) const;
     bool enabled() const;
     const HudTextSettings& settings() const;
+    // Where it stands, panel and all, in pixels from the window's top-left corner.
+    PixelBox box() const;
 
     int id = -1;
 };

@@ -320,6 +320,10 @@ void set_text_outline(const Ogre::MaterialPtr& material, int radius) {
         technique->movePass(0, directions);  // the text itself last
         material->load();
     }
+    if (radius <= 0 && technique->getNumPasses() > 1) {  // the text got too small for one
+        while (technique->getNumPasses() > 1) technique->removePass(0);
+        material->load();
+    }
     if (technique->getNumPasses() == 1) return;
     const Ogre::Viewport& viewport = *engine().viewport;
     const float pixel_x = 2.0f / float(viewport.getActualWidth()), pixel_y = 2.0f / float(viewport.getActualHeight());

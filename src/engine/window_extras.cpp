@@ -11,10 +11,12 @@ namespace engine {
 namespace detail {
 namespace {
 
-constexpr double text_share = 0.025;  // of the 16:9 area's height
-constexpr int margin = 6;
-constexpr int counter_pad_x = 8, counter_pad_y = 3;
-constexpr int button_pad_x = 16, button_pad_y = 5;
+// Sizes are shares of the largest 16:9 area in the window, as the HUD's are, so both widgets
+// keep their share of the window at any size: text, margins and the panels around the text.
+constexpr double text_share = 0.025, margin_share = 0.0085;
+// Padding around the text, in shares of the text's size.
+constexpr double counter_pad_x = 0.33, counter_pad_y = 0.12;
+constexpr double button_pad_x = 0.66, button_pad_y = 0.22;
 constexpr double rate_interval = 0.5;  // seconds between readings, so the digits can be read
 const Colour button_idle{0.20, 0.26, 0.36, 0.85}, button_hovered{0.30, 0.40, 0.56, 0.92},
     button_held{0.12, 0.16, 0.24, 0.95};
@@ -37,10 +39,15 @@ Ogre::TextAreaOverlayElement* make_text(Ogre::OverlayContainer* panel) {
     return text;
 }
 
+int text_pixels() { return std::max(4, int(std::lround(text_share * text_area_height()))); }
+int margin() { return std::max(1, int(std::lround(margin_share * text_area_height()))); }
+
 // Sizes the panel around its one line of text.
 void fit(Ogre::OverlayContainer* panel, Ogre::TextAreaOverlayElement* text, const Ogre::MaterialPtr& material,
-         const std::string& caption, int pad_x, int pad_y) {
-    const LoadedFont& f = font_for(std::max(10, int(std::lround(text_share * text_area_height()))));
+         const std::string& caption, double pad_x_share, double pad_y_share) {
+    const LoadedFont& f = font_for(text_pixels());
+    const int pad_x = int(std::lround(pad_x_share * f.line_height)),
+              pad_y = int(std::lround(pad_y_share * f.line_height));
     const int width = int(std::ceil(text_width(f, caption))) + 2 * pad_x, height = f.line_height + 2 * pad_y;
     use_font(*text, material, f);
     text->setCaption(caption);
@@ -51,13 +58,15 @@ void fit(Ogre::OverlayContainer* panel, Ogre::TextAreaOverlayElement* text, cons
 void place_counter() {
     WindowExtras& x = extras();
     fit(x.counter, x.counter_text, x.counter_text_material, x.rate_caption, counter_pad_x, counter_pad_y);
-    x.counter->setPosition(margin, Ogre::Real(engine().window->getHeight()) - x.counter->getHeight() - margin);
+    x.counter->setPosition(Ogre::Real(margin()),
+                           Ogre::Real(engine().window->getHeight()) - x.counter->getHeight() - Ogre::Real(margin()));
 }
 
 void place_button() {
     WindowExtras& x = extras();
     fit(x.button, x.button_text, x.button_text_material, "Exit", button_pad_x, button_pad_y);
-    x.button->setPosition(Ogre::Real(engine().window->getWidth()) - x.button->getWidth() - margin, margin);
+    x.button->setPosition(Ogre::Real(engine().window->getWidth()) - x.button->getWidth() - Ogre::Real(margin()),
+                          Ogre::Real(margin()));
 }
 
 void paint_button() {
@@ -180,5 +189,16 @@ void destroy_window_extras() {
 using namespace detail;
 
 const std::string& frame_rate_caption() { return engine().extras.rate_caption; }
+
+namespace {
+PixelBox box_of(const Ogre::OverlayContainer* panel) {
+    if (!panel) return {};
+    return {int(std::lround(panel->getLeft())), int(std::lround(panel->getTop())), int(std::lround(panel->getWidth())),
+            int(std::lround(panel->getHeight()))};
+}
+}  // namespace
+
+PixelBox exit_button_box() { return box_of(engine().extras.button); }
+PixelBox frame_rate_counter_box() { return box_of(engine().extras.counter); }
 
 }  // namespace engine
