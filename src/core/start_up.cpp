@@ -18,7 +18,7 @@ void start_up(const engine::AppSettings& app) {
     score_text = engine::create_hud_text(
         {.text = score_counter(score), .x = -0.87, .y = 0.37, .scale = 1.2, .background = true});
     game_over_text = engine::create_hud_text(
-        {.text = "", .x = 0, .y = 0, .scale = 2, .colour = engine::colours::red, .enabled = false});
+        {.text = "", .x = 0, .y = 0, .scale = 2, .colour = engine::colours::red, .outline = true, .enabled = false});
 
     engine::set_hooks(update, input);
 

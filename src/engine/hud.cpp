@@ -133,9 +133,8 @@ void layout(HudSlot& slot) {
         }
         const std::string_view line = lines[i];
         use_font(*area, slot.line_materials[i], f);
-        // A text on its own panel reads already; any other may stand over anything, and gets an
-        // outline a 24th of its height wide: wider, it would eat into the letters of small text.
-        if (!panel) set_text_outline(slot.line_materials[i], f.line_height / 24);
+        // A 24th of the text's height: wider, it would eat into the letters of small text.
+        set_text_outline(slot.line_materials[i], slot.settings.outline ? f.line_height / 24 : 0);
         area->setCaption(Ogre::DisplayString(std::string(line)));
         area->setPosition(Ogre::Real(pad_x + std::lround((block_w - text_width(f, line)) / 2)),
                           Ogre::Real(pad_y + double(f.line_height) * double(i)));

@@ -18,6 +18,7 @@ struct HudTextSettings {
     double scale = 1;                // factor on the base text size
     Colour colour = colours::white;  // the HUD text default
     bool background = false;         // a panel behind the text
+    bool outline = false;            // dark edges, so the text reads over whatever is behind it
     bool enabled = true;
 };
 
