@@ -45,25 +45,24 @@ out vec4 fragColour;
 void main() { fragColour = v_colour; }
 )";
 
-// White tiles with a grey seam, 1/16 of a tile wide. Each pixel takes the exact share of seam
-// under its footprint, so the seams stay crisp close up and turn into their average far off,
-// with nothing to shimmer; where the footprint passes half a tile, that exact share would start
-// to beat against the pixel grid, so the plain average takes over.
+// White tiles with a grey seam, 1/16 of a tile wide. Each pixel takes the share of its footprint
+// that the nearest seam covers, along each axis, so the seams stay crisp close up and thin into
+// their average far off, with nothing to shimmer. Past half a tile, the footprint would start to
+// reach the next seam and beat against the pixel grid; the plain average takes over there.
 const char* const tiled_fragment = R"(#version 150
 in vec4 v_colour;
 in vec2 v_tile;
 out vec4 fragColour;
 const float seam = 1.0 / 16.0, seam_shade = 0.31;
 void main() {
-    vec2 half_footprint = max(fwidth(v_tile), 1e-4) * 0.5;
-    vec4 edges = vec4(v_tile - half_footprint, v_tile + half_footprint) + 0.5 * seam;
-    vec4 seam_before = floor(edges) * seam + min(fract(edges), seam);
-    vec2 cover = (seam_before.zw - seam_before.xy) / (2.0 * half_footprint);
-    cover = mix(cover, vec2(seam), smoothstep(0.5, 1.0, 2.0 * half_footprint));
+    vec2 footprint = max(fwidth(v_tile), 1e-4);
+    vec2 to_seam = abs(fract(v_tile + 0.5) - 0.5);
+    vec2 overlap = min(to_seam + 0.5 * footprint, 0.5 * seam) - max(to_seam - 0.5 * footprint, -0.5 * seam);
+    vec2 cover = max(overlap, 0.0) / footprint;
+    cover = mix(cover, vec2(seam), clamp(2.0 * footprint - 1.0, 0.0, 1.0));
     float seam_cover = cover.x + cover.y - cover.x * cover.y;
     fragColour = vec4(v_colour.rgb * (1.0 - seam_shade * seam_cover), v_colour.a);
-}
-)";
+})";
 
 // Panels and text alike: the colour, as opaque as the image is, a one-texel white one for panels
 // and the glyphs for text. Nothing is drawn where the image is clear. The colour leaves the shader
