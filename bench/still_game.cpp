@@ -2,14 +2,9 @@
 // enemies that stand still, so every frame draws the same scene as the reference does.
 //   mvx_still_game [frames]   (2000 unless given)
 
-#include <OgreMaterialManager.h>
-#include <OgreTechnique.h>
-
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <string_view>
 
 #include "core/game.h"
 #include "engine/app.h"
@@ -31,20 +26,6 @@ void count_frame() {
     if (!stats->frame_done()) engine::quit();
 }
 
-// A diagnosis aid, not a setting of the game: MVX_BENCH_FILTERING=trilinear swaps the engine's
-// anisotropic texture filtering for trilinear, to show what the filtering costs a frame.
-void apply_filtering_override() {
-    const char* filtering = std::getenv("MVX_BENCH_FILTERING");
-    if (!filtering || std::string_view(filtering) != "trilinear") return;
-    for (const auto& [handle, resource] : Ogre::MaterialManager::getSingleton().getResourceIterator()) {
-        auto* material = static_cast<Ogre::Material*>(resource.get());
-        for (Ogre::Technique* technique : material->getTechniques())
-            for (Ogre::Pass* pass : technique->getPasses())
-                for (Ogre::TextureUnitState* unit : pass->getTextureUnitStates())
-                    unit->setTextureFiltering(Ogre::TFO_TRILINEAR);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,7 +40,6 @@ int main(int argc, char** argv) {
             const double a = (-70 + 140 * double(i) / double(mvx::enemies.size() - 1)) * 3.14159265358979 / 180;
             mvx::enemies[i].object.set_position({centre.x + 25 * std::sin(a), 1, centre.z + 25 * std::cos(a)});
         }
-        apply_filtering_override();
         engine::set_hooks(count_frame, nullptr);
         engine::run();
         frame_stats.report("still_game");

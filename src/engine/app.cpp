@@ -95,6 +95,22 @@ void open_sdl_window(Engine& e, const AppSettings& s) {
     flags |= s.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     e.sdl_window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width, s.height, flags);
     if (!e.sdl_window) throw StartupError(std::string("cannot open a window: ") + SDL_GetError());
+    // Until the first frame, the window shows the horizon's colour rather than whatever was on the
+    // screen; and the X server has its pixels written once before our first frame needs it to.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(e.sdl_window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        Display* display = info.info.x11.display;
+        XColor horizon{};
+        horizon.red = std::uint16_t(horizon_colour.r * 0xffff);
+        horizon.green = std::uint16_t(horizon_colour.g * 0xffff);
+        horizon.blue = std::uint16_t(horizon_colour.b * 0xffff);
+        if (XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &horizon)) {
+            XSetWindowBackground(display, info.info.x11.window, horizon.pixel);
+            XClearWindow(display, info.info.x11.window);
+            XFlush(display);
+        }
+    }
 }
 
 // Ogre draws into the window SDL made.
@@ -172,7 +188,7 @@ void open_application(const AppSettings& settings) {
         e.camera->setFOVy(Ogre::Degree(70));
         e.viewport = e.window->addViewport(e.camera);
         // The horizon's colour: it shows below the sky's dome wherever the ground does not reach.
-        e.viewport->setBackgroundColour(Ogre::ColourValue(0.72f, 0.84f, 0.95f));
+        e.viewport->setBackgroundColour(horizon_colour);
         e.camera->setAspectRatio(Ogre::Real(e.viewport->getActualWidth()) /
                                  Ogre::Real(std::max(1, e.viewport->getActualHeight())));
 

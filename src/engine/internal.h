@@ -60,6 +60,9 @@ struct HudSlot {
     std::vector<Ogre::MaterialPtr> line_materials;
 };
 
+// The sky's colour at the horizon; also the window's and the view's clear colour.
+inline const Ogre::ColourValue horizon_colour(0.72f, 0.84f, 0.95f);
+
 // Behind the counters' texts and the frame-rate counter's.
 inline const Colour hud_panel_colour{0.0, 0.0, 0.0, 0.45};
 

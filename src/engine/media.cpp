@@ -156,8 +156,8 @@ void add_face(MeshData& mesh, Ogre::Vector3 n, Ogre::Vector3 u, Ogre::Vector3 v,
 // Deep blue overhead, pale at the horizon; the colour follows the height of the view direction
 // only, so the horizon stays level whichever way the player looks.
 Ogre::ColourValue sky_colour(double up) {
-    const Ogre::ColourValue zenith(0.16f, 0.38f, 0.78f), horizon(0.72f, 0.84f, 0.95f);
-    return horizon + (zenith - horizon) * float(std::sqrt(std::max(up, 0.0)));
+    const Ogre::ColourValue zenith(0.16f, 0.38f, 0.78f);
+    return horizon_colour + (zenith - horizon_colour) * float(std::sqrt(std::max(up, 0.0)));
 }
 
 // The upper half of a unit sphere in rings of constant height, closer together near the

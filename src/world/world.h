@@ -13,7 +13,8 @@ inline engine::SceneObject gun;
 inline engine::SceneObject ground;
 inline engine::Sky sky;
 
-// Start-up steps 2 to 7, in order.
+// The world's part of the start-up: window settings, the sound, the player, the gun, the ground
+// and the sky, in that order.
 void set_up_world();
 
 }  // namespace mvx
