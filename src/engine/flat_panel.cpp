@@ -24,7 +24,8 @@ public:
 
     void initialise() override {
         const bool first = !mInitialised;
-        OverlayContainer::initialise();
+        // Past Ogre's panel, whose own would build the very layout this one replaces.
+        OverlayContainer::initialise();  // NOLINT(bugprone-parent-virtual-call)
         if (!first) return;
         mRenderOp.vertexData = OGRE_NEW Ogre::VertexData();
         declare_vertex_layout(*mRenderOp.vertexData->vertexDeclaration);

@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace engine {
@@ -33,7 +32,9 @@ struct LoadedSound {
 };
 
 std::vector<LoadedSound> sounds;  // a Sound is an index into it
-std::thread opener;
+// An SDL thread, not a std::thread: SDL frees what it keeps for each of its own threads (the
+// error text, for one) when they end, and only for those.
+SDL_Thread* opener = nullptr;
 bool audio_tried = false;  // the device has been, or is being, opened
 bool audio_open = false;
 long plays = 0;
@@ -99,8 +100,9 @@ void choose_audio_driver() {
 
 // After this, the opener is done and its results are the main thread's.
 void finish_opening_audio() {
-    if (opener.joinable()) {
-        opener.join();
+    if (opener) {
+        SDL_WaitThread(opener, nullptr);
+        opener = nullptr;
     } else if (!audio_tried) {
         audio_tried = true;
         choose_audio_driver();
@@ -135,6 +137,10 @@ Sound load_sound(const std::string& relative_path) {
     if (error) {
         std::fprintf(stderr, "morvinox: cannot read %s (%s); playing without sound\n", path.c_str(),
                      error.message().c_str());
+        return {};
+    }
+    if (size == 0) {
+        std::fprintf(stderr, "morvinox: %s is empty; playing without sound\n", path.c_str());
         return {};
     }
     if (size > largest_sound_file) {
@@ -178,15 +184,18 @@ void start_audio() {
     if (audio_tried) return;
     audio_tried = true;
     choose_audio_driver();
-    try {
-        opener = std::thread(open_audio);
-    } catch (const std::system_error&) {
-        open_audio();  // no thread to be had: open it here
-    }
+    opener = SDL_CreateThread(
+        [](void*) {
+            open_audio();
+            return 0;
+        },
+        "mvx audio", nullptr);
+    if (!opener) open_audio();  // no thread to be had: open it here
 }
 
 void close_audio() {
-    if (opener.joinable()) opener.join();
+    if (opener) SDL_WaitThread(opener, nullptr);
+    opener = nullptr;
     if (audio_open) {
         Mix_HaltChannel(-1);
         for (LoadedSound& sound : sounds) Mix_FreeChunk(sound.chunk);
