@@ -1,7 +1,7 @@
 # Shared by scripts/play and scripts/test: installs the Debian packages that are missing.
 # Runs apt-get as root, or through sudo for a normal user.
 
-build_packages=(cmake g++ make pkg-config libogre-1.12-dev libsdl2-dev libsdl2-mixer-dev libx11-dev librsvg2-bin
+build_packages=(cmake g++ make pkg-config libogre-1.12-dev libsdl2-dev libsdl2-mixer-dev libx11-dev libxext-dev librsvg2-bin
                 fonts-dejavu-core libgl1-mesa-dri)
 
 install_missing() {

@@ -7,6 +7,7 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xge.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,6 +83,26 @@ void start_renderer(Engine& e, std::string& failure) {
         failure = std::string("cannot start the 3-D engine (OpenGL 3 is needed): ") + error.what();
     }
 }
+
+// Xlib's generic-event extension makes its process-wide record on its first use and drops it when
+// its last display closes, without a lock; both threads of the start-up reach it on their first
+// extension query, and two records made at once lose one. A connection of its own holds the record
+// made from the start until both threads are done.
+class GenericEventsHeld {
+public:
+    GenericEventsHeld() : display(XOpenDisplay(nullptr)) {
+        int first_event = 0, first_error = 0;
+        if (display) XGEQueryExtension(display, &first_event, &first_error);
+    }
+    ~GenericEventsHeld() {
+        if (display) XCloseDisplay(display);
+    }
+    GenericEventsHeld(const GenericEventsHeld&) = delete;
+    GenericEventsHeld& operator=(const GenericEventsHeld&) = delete;
+
+private:
+    Display* display;
+};
 
 void open_sdl_window(Engine& e, const AppSettings& s) {
     // Ogre's renderer speaks GLX, so SDL must use X11 too, not whatever else it finds.
@@ -166,14 +187,17 @@ void open_application(const AppSettings& settings) {
         XInitThreads();
         e.root = std::make_unique<Ogre::Root>("", "", "");
         std::string renderer_failure;
-        std::thread renderer(start_renderer, std::ref(e), std::ref(renderer_failure));
-        try {
-            open_sdl_window(e, settings);
-        } catch (...) {
+        {
+            const GenericEventsHeld generic_events;
+            std::thread renderer(start_renderer, std::ref(e), std::ref(renderer_failure));
+            try {
+                open_sdl_window(e, settings);
+            } catch (...) {
+                renderer.join();
+                throw;
+            }
             renderer.join();
-            throw;
         }
-        renderer.join();
         // The display's own failure says the most; the renderer's comes next.
         if (!renderer_failure.empty()) throw StartupError(renderer_failure);
         e.overlay_system = new Ogre::OverlaySystem();
