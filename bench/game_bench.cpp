@@ -194,6 +194,24 @@ void BM_cast_ray(benchmark::State& state) {
 }
 BENCHMARK(BM_cast_ray)->UseManualTime();
 
+// A whole frame as the loop runs it, the drawing included, with ten enemies walking in: what a
+// steady frame allocates, Ogre's own allocations included (the GL driver's plain mallocs are not
+// counted). The first frame that draws a new enemy loads its material; it is drawn before.
+void BM_frame(benchmark::State& state) {
+    fill_roster(mvx::max_enemies);
+    engine::step_frame(tiny_frame_time);
+    std::uint64_t allocs = 0, i = 0;
+    for (auto _ : state) {
+        if (++i % replace_every == 0) place_ring();
+        timed(state, allocs, [] { engine::step_frame(tiny_frame_time); });
+    }
+    report_allocs(state, allocs);
+    if (int(mvx::enemies.size()) != mvx::max_enemies || mvx::player_hp != mvx::player_max_hp)
+        state.SkipWithError("an enemy went or struck during the run");
+    clear_field();
+}
+BENCHMARK(BM_frame)->UseManualTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {

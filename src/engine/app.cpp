@@ -203,7 +203,12 @@ void open_application(const AppSettings& settings) {
         e.overlay_system = new Ogre::OverlaySystem();
         open_render_window(e, settings);
 
-        e.scene = e.root->createSceneManager();
+        // A name short enough to be held in place: Ogre copies every scene manager's name as it
+        // clears the render queue, each frame.
+        e.scene = e.root->createSceneManager(Ogre::DefaultSceneManagerFactory::FACTORY_TYPE_NAME, "mvx");
+        // The debug drawer draws nothing the game asks for, and Ogre copies its list of scene
+        // listeners four times a frame while there is one in it.
+        e.scene->removeListener(e.scene->getDebugDrawer());
         e.scene->addRenderQueueListener(e.overlay_system);
         e.scene->setAmbientLight(Ogre::ColourValue(0.6f, 0.6f, 0.6f));
         e.camera = e.scene->createCamera("mvx/camera");
