@@ -211,24 +211,23 @@ void make_white_image() {
     Ogre::TextureManager::getSingleton().loadImage(white_image, resource_group, image, Ogre::TEX_TYPE_2D, 0);
 }
 
-Ogre::Pass* programmable_pass(const Ogre::MaterialPtr& material, const char* vertex, const char* fragment) {
-    Ogre::Pass* pass = material->getTechnique(0)->getPass(0);
-    pass->setVertexProgram(vertex);
-    pass->setFragmentProgram(fragment);
-    pass->setLightingEnabled(false);
-    pass->getVertexProgramParameters()->setNamedAutoConstant("world_view_proj",
-                                                             Ogre::GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
-    return pass;
+// The one vertex stage's set-up, shared by every pass of the world's and the HUD's looks.
+void use_world_vertex(Ogre::Pass& pass, const char* fragment, double tiles) {
+    pass.setVertexProgram("mvx/world.vs");
+    pass.setFragmentProgram(fragment);
+    pass.setLightingEnabled(false);
+    auto vp = pass.getVertexProgramParameters();
+    vp->setNamedAutoConstant("world_view_proj", Ogre::GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
+    vp->setNamedAutoConstant("diffuse", Ogre::GpuProgramParameters::ACT_SURFACE_DIFFUSE_COLOUR);
+    vp->setNamedConstant("tiles", float(tiles));
 }
 
 enum class Surface { solid, floor, sky };
 
 Ogre::MaterialPtr world_material(const std::string& name, Colour colour, double tiles, Surface surface) {
     auto material = Ogre::MaterialManager::getSingleton().create(name, resource_group);
-    Ogre::Pass* pass = programmable_pass(material, "mvx/world.vs", tiles > 0 ? "mvx/tiled.fs" : "mvx/solid.fs");
-    auto vp = pass->getVertexProgramParameters();
-    vp->setNamedAutoConstant("diffuse", Ogre::GpuProgramParameters::ACT_SURFACE_DIFFUSE_COLOUR);
-    vp->setNamedConstant("tiles", float(tiles));
+    Ogre::Pass* pass = material->getTechnique(0)->getPass(0);
+    use_world_vertex(*pass, tiles > 0 ? "mvx/tiled.fs" : "mvx/solid.fs", tiles);
     if (surface == Surface::sky) pass->setCullingMode(Ogre::CULL_NONE);
     if (surface == Surface::floor) {
         pass->setDepthCheckEnabled(false);
@@ -263,13 +262,7 @@ namespace {
 
 // One pass of the HUD's look, drawing its image in the pass's colour.
 void hud_pass(Ogre::Pass& pass, const Ogre::String& image) {
-    pass.setVertexProgram("mvx/world.vs");
-    pass.setFragmentProgram(hud_fragment_name);
-    pass.setLightingEnabled(false);
-    auto vp = pass.getVertexProgramParameters();
-    vp->setNamedAutoConstant("world_view_proj", Ogre::GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
-    vp->setNamedAutoConstant("diffuse", Ogre::GpuProgramParameters::ACT_SURFACE_DIFFUSE_COLOUR);
-    vp->setNamedConstant("tiles", 1.0f);
+    use_world_vertex(pass, hud_fragment_name, 1);
     pass.getFragmentProgramParameters()->setNamedConstant("image", 0);
     pass.setDepthCheckEnabled(false);
     pass.setDepthWriteEnabled(false);
@@ -342,7 +335,8 @@ void set_material_colour(const Ogre::MaterialPtr& material, Colour colour) {
     const bool translucent = colour.a < 1;
     if (pass->getFragmentProgramName() != hud_fragment_name) {  // the HUD always blends
         pass->setSceneBlending(translucent ? Ogre::SBT_TRANSPARENT_ALPHA : Ogre::SBT_REPLACE);
-        pass->setDepthWriteEnabled(!translucent);
+        // A floor writes no depth, whatever its colour.
+        pass->setDepthWriteEnabled(!translucent && pass->getDepthCheckEnabled());
     }
 }
 
