@@ -226,9 +226,7 @@ bool HudText::enabled() const {
 
 PixelBox HudText::box() const {
     const HudSlot* slot = find_hud(id);
-    if (!slot) return {};
-    return {int(std::lround(slot->panel->getLeft())), int(std::lround(slot->panel->getTop())),
-            int(std::lround(slot->panel->getWidth())), int(std::lround(slot->panel->getHeight()))};
+    return slot ? pixel_box(slot->panel) : PixelBox{};
 }
 
 const HudTextSettings& HudText::settings() const {

@@ -2,6 +2,7 @@
 // Private to src/engine: the one place where Ogre and SDL types meet the engine's own state.
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,13 @@ inline const char* const resource_group = "MVX";
 inline Ogre::Vector3 to_ogre(Vec3 v) { return {Ogre::Real(v.x), Ogre::Real(v.y), Ogre::Real(-v.z)}; }
 inline Vec3 from_ogre(const Ogre::Vector3& v) { return {v.x, v.y, -v.z}; }
 inline Ogre::ColourValue to_ogre(Colour c) { return Ogre::ColourValue(float(c.r), float(c.g), float(c.b), float(c.a)); }
+
+// Where a panel laid out in pixels stands, rounded to whole ones; nothing for no panel.
+inline PixelBox pixel_box(const Ogre::OverlayElement* panel) {
+    if (!panel) return {};
+    return {int(std::lround(panel->getLeft())), int(std::lround(panel->getTop())), int(std::lround(panel->getWidth())),
+            int(std::lround(panel->getHeight()))};
+}
 
 struct ObjectSlot {
     std::uint32_t generation = 1;

@@ -190,15 +190,7 @@ using namespace detail;
 
 const std::string& frame_rate_caption() { return engine().extras.rate_caption; }
 
-namespace {
-PixelBox box_of(const Ogre::OverlayContainer* panel) {
-    if (!panel) return {};
-    return {int(std::lround(panel->getLeft())), int(std::lround(panel->getTop())), int(std::lround(panel->getWidth())),
-            int(std::lround(panel->getHeight()))};
-}
-}  // namespace
-
-PixelBox exit_button_box() { return box_of(engine().extras.button); }
-PixelBox frame_rate_counter_box() { return box_of(engine().extras.counter); }
+PixelBox exit_button_box() { return pixel_box(engine().extras.button); }
+PixelBox frame_rate_counter_box() { return pixel_box(engine().extras.counter); }
 
 }  // namespace engine
