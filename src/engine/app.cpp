@@ -104,6 +104,15 @@ private:
     Display* display;
 };
 
+// The X11 side of SDL's window, which Ogre's renderer draws into.
+SDL_SysWMinfo x11_window_info(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        throw StartupError("cannot open a window: only X11 displays are supported");
+    return info;
+}
+
 void open_sdl_window(Engine& e, const AppSettings& s) {
     // Ogre's renderer speaks GLX, so SDL must use X11 too, not whatever else it finds.
     if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
@@ -118,31 +127,23 @@ void open_sdl_window(Engine& e, const AppSettings& s) {
     if (!e.sdl_window) throw StartupError(std::string("cannot open a window: ") + SDL_GetError());
     // Until the first frame, the window shows the horizon's colour rather than whatever was on the
     // screen; and the X server has its pixels written once before our first frame needs it to.
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(e.sdl_window, &info) && info.subsystem == SDL_SYSWM_X11) {
-        Display* display = info.info.x11.display;
-        XColor horizon{};
-        horizon.red = std::uint16_t(horizon_colour.r * 0xffff);
-        horizon.green = std::uint16_t(horizon_colour.g * 0xffff);
-        horizon.blue = std::uint16_t(horizon_colour.b * 0xffff);
-        if (XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &horizon)) {
-            XSetWindowBackground(display, info.info.x11.window, horizon.pixel);
-            XClearWindow(display, info.info.x11.window);
-            XFlush(display);
-        }
+    const SDL_SysWMinfo info = x11_window_info(e.sdl_window);
+    Display* display = info.info.x11.display;
+    XColor horizon{};
+    horizon.red = std::uint16_t(horizon_colour.r * 0xffff);
+    horizon.green = std::uint16_t(horizon_colour.g * 0xffff);
+    horizon.blue = std::uint16_t(horizon_colour.b * 0xffff);
+    if (XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &horizon)) {
+        XSetWindowBackground(display, info.info.x11.window, horizon.pixel);
+        XClearWindow(display, info.info.x11.window);
+        XFlush(display);
     }
 }
 
 // Ogre draws into the window SDL made.
 void open_render_window(Engine& e, const AppSettings& s) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(e.sdl_window, &info) || info.subsystem != SDL_SYSWM_X11)
-        throw StartupError("cannot open a window: only X11 displays are supported");
-
     Ogre::NameValuePairList options;
-    options["externalWindowHandle"] = std::to_string(info.info.x11.window);
+    options["externalWindowHandle"] = std::to_string(x11_window_info(e.sdl_window).info.x11.window);
     options["vsync"] = s.vsync ? "true" : "false";
     options["gamma"] = "false";
     e.window = e.root->createRenderWindow("MVX", unsigned(s.width), unsigned(s.height), false, &options);
