@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "game_fixture.h"
 
 namespace mvx_test {
@@ -92,6 +94,51 @@ TEST_F(Update, SpawnChanceDrawsOnlyBelowTheCap) {
     const double distance = mvx::distance_xz(mvx::enemies[0].object.position(), mvx::player.position());
     EXPECT_GT(distance, 15 - 0.15 - 1e-9);
     EXPECT_LT(distance, 30 - 0.15 + 1e-9);
+}
+
+// Enemies come as often per second of play at any frame rate: 1.2 a second, as 0.02 a frame
+// gives at 60 frames a second. A chance of 0.02 a frame at any rate would give 0.6 to 4.8.
+TEST_F(Update, SpawnsAsOftenPerSecondAtAnyFrameRate) {
+    constexpr double seconds = 1000, expected = 1.2 * seconds;
+    for (const double fps : {30.0, 60.0, 144.0, 240.0}) {
+        SCOPED_TRACE(fps);
+        clear_field();
+        int spawned = 0;
+        for (int frame = 0; frame < int(seconds * fps); ++frame) {
+            step(1 / fps);
+            spawned += int(mvx::enemies.size());
+            clear_field();  // the roster never fills, so every frame draws
+        }
+        // Three standard deviations of a count near 1200.
+        EXPECT_NEAR(spawned, expected, 3 * std::sqrt(expected));
+    }
+}
+
+// At 60 frames a second the rule is the plain one: a draw below 0.02 spawns.
+TEST_F(Update, SpawnsOnExactlyTheDrawsBelowTwoHundredthsAtSixtyFramesASecond) {
+    EXPECT_EQ(mvx::spawn_chance(1.0 / 60), 0.02);
+    clear_field();
+    constexpr int frames = 20000;
+    engine::seed_random(7);
+    std::vector<bool> spawned;
+    for (int frame = 0; frame < frames; ++frame) {
+        step(1.0 / 60);
+        spawned.push_back(!mvx::enemies.empty());
+        clear_field();
+    }
+    // The same generator again, by the plain rule; a spawn takes two more draws for its place.
+    engine::seed_random(7);
+    int spawns = 0;
+    for (int frame = 0; frame < frames; ++frame) {
+        const bool spawns_now = engine::random_value() < 0.02;
+        if (spawns_now) {
+            engine::random_value();
+            engine::random_value();
+            ++spawns;
+        }
+        ASSERT_EQ(spawned[std::size_t(frame)], spawns_now) << "frame " << frame;
+    }
+    EXPECT_GT(spawns, 300);
 }
 
 // The same approach stepped at different frame rates strikes at the same moment.

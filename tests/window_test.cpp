@@ -155,9 +155,9 @@ TEST_F(Window, TheExtrasKeepTheirShareOfTheWindowAtAnySize) {
     }
 }
 
-// The software renderer draws a small window hundreds of times a second, and the spawn chance is
-// per frame: the loop must hold it to the display's refresh, 60 a second where the display does
-// not say (as under Xvfb), even though that driver does not wait for the display.
+// The software renderer draws a small window hundreds of times a second: the loop must hold it to
+// the display's refresh, 60 a second where the display does not say (as under Xvfb), even though
+// that driver does not wait for the display, so that no frame is drawn that no one sees.
 TEST(Pacing, ASmallWindowDrawsNoFasterThanTheDisplayRefreshes) {
     mvx::start_up({.width = 320, .height = 180});
     static int frames = 0;

@@ -40,6 +40,7 @@ void update();
 void input(std::string_view key);
 
 double distance_xz(engine::Vec3 a, engine::Vec3 b);
+double spawn_chance(double frame_time);
 void damage_player(int amount);
 void game_over();
 void reset_game();

@@ -12,10 +12,16 @@ double distance_xz(engine::Vec3 a, engine::Vec3 b) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
+// The chance of a spawn in a frame of the given length: 0.02 in a frame of 1/60 s, and the same
+// expected spawns per second at any frame rate, 1 - 0.98^(60 t) (in the form that is exact at
+// 1/60 s and keeps its digits for short frames).
+double spawn_chance(double frame_time) { return -std::expm1(60 * frame_time * std::log1p(-0.02)); }
+
 void update() {
     if (player_hp <= 0) return;
 
-    if (enemies.size() < std::size_t(max_enemies) && engine::random_value() < 0.02) spawn_enemy();
+    if (enemies.size() < std::size_t(max_enemies) && engine::random_value() < spawn_chance(engine::frame_time()))
+        spawn_enemy();
 
     // The pass walks a copy, so a strike may take its enemy out of the roster mid-pass.
     // The buffer is kept between frames only to spare an allocation per frame.

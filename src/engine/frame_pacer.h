@@ -1,7 +1,7 @@
 #pragma once
 // When the next frame may start, so that frames never come faster than the display refreshes,
-// whether or not the driver holds each buffer swap to the display's refresh (vsync). The game's
-// spawn chance is per frame, so its pace would otherwise follow the machine's speed.
+// whether or not the driver holds each buffer swap to the display's refresh (vsync): a frame the
+// display never shows is work, heat and battery for nothing.
 //
 // Two ways of pacing, chosen by what the swaps show:
 // - its own: frame starts on a fixed schedule, one refresh apart, sleeping until each is due;
