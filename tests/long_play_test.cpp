@@ -79,13 +79,31 @@ TEST_F(LongPlay, RandomPlayKeepsEveryInvariant) {
                                   "q",
                                   "scroll up"};
 
-    int kills = 0, game_overs = 0, restarts = 0;
+    int kills = 0, game_overs = 0, restarts = 0, paused_frames = 0;
+    bool focused = true, minimised = false;
+    std::vector<Vec3> held;  // where the enemies stood when a paused frame began
     double clock = 0;
     std::deque<double> recent_shots;  // engine times of shots whose recoil may still run
     for (std::uint64_t frame = 0; frame < frames; ++frame) {
+        // Now and then the player leaves the window, and comes back; clicks on the window
+        // while away reach the game only through the engine, which holds them back.
+        if (!focused || minimised) {
+            if (roll(0.01)) {
+                if (!focused) engine::inject_focus(focused = true);
+                if (minimised) engine::inject_minimised(minimised = false);
+            }
+        } else if (roll(0.0005)) {
+            if (roll(0.5))
+                engine::inject_focus(focused = false);
+            else
+                engine::inject_minimised(minimised = true);
+        }
+        const bool away = engine::paused();
+        // Left of the Exit button, which a free pointer may press.
+        if (away && roll(0.05)) engine::inject_click(pick(0, 1000), pick(0, 719));
         // Input between frames.
-        int clicks = roll(0.05) ? 1 : 0;
-        if (roll(0.004)) clicks += pick(2, 20);
+        int clicks = !away && roll(0.05) ? 1 : 0;
+        if (!away && roll(0.004)) clicks += pick(2, 20);
         for (int i = 0; i < clicks; ++i) {
             const bool playing = mvx::player_hp > 0;
             const std::size_t before = mvx::enemies.size();
@@ -110,8 +128,25 @@ TEST_F(LongPlay, RandomPlayKeepsEveryInvariant) {
         if (roll(0.01)) dt = 0;
         if (roll(0.0005)) dt = std::uniform_real_distribution<double>(0.25, 5)(chance);
         const bool was_playing = mvx::player_hp > 0;
+        const bool paused = engine::paused();  // a restart while away pauses at once
+        if (paused) {
+            held.clear();
+            for (const mvx::Enemy& e : mvx::enemies) held.push_back(e.object.position());
+        }
+        const int hp_before = mvx::player_hp, score_before = mvx::score;
         engine::step_frame(dt, frame % 50'000 == 0);
-        clock += dt;
+        if (engine::paused() != paused) {
+            ASSERT_TRUE(false) << "seed " << seed << ", frame " << frame << ": a frame changed whether it is paused";
+        } else if (paused) {
+            ++paused_frames;
+            bool same = held.size() == mvx::enemies.size() && mvx::player_hp == hp_before && mvx::score == score_before;
+            for (std::size_t i = 0; same && i < held.size(); ++i)
+                same = held[i].x == mvx::enemies[i].object.position().x &&
+                       held[i].z == mvx::enemies[i].object.position().z;
+            ASSERT_TRUE(same) << "seed " << seed << ", frame " << frame << ": the game moved while paused";
+        } else {
+            clock += dt;
+        }
         if (was_playing && mvx::player_hp <= 0) ++game_overs;
         while (!recent_shots.empty() && recent_shots.front() < clock - 0.15 - 1e-6) recent_shots.pop_front();
 
@@ -121,8 +156,10 @@ TEST_F(LongPlay, RandomPlayKeepsEveryInvariant) {
         ASSERT_TRUE(why.empty()) << "seed " << seed << ", frame " << frame << ": " << why;
         ASSERT_FALSE(engine::quit_requested()) << "seed " << seed << ", frame " << frame;
     }
-    std::printf("long play: %.0f s of play, %d game overs, %d restarts\n", clock, game_overs, restarts);
+    std::printf("long play: %.0f s of play, %d game overs, %d restarts, %d frames paused\n", clock, game_overs,
+                restarts, paused_frames);
     EXPECT_GT(game_overs, 0);
+    EXPECT_GT(paused_frames, 0);
     EXPECT_GT(restarts, 0);
 }
 

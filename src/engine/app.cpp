@@ -301,6 +301,11 @@ void set_mouse_lock(bool on) {
 
 bool mouse_locked() { return engine().mouse_lock_wanted; }
 bool mouse_held() { return engine().mouse_lock_wanted && engine().focused; }
+// A game that wants the mouse is in play; one that has let it go (game over) has nothing to wait for.
+bool paused() {
+    const Engine& e = engine();
+    return e.mouse_lock_wanted && (!e.focused || e.minimised);
+}
 
 void quit() { engine().quit = true; }
 bool quit_requested() { return engine().quit; }

@@ -47,6 +47,9 @@ void set_hooks(UpdateHook update, InputHook input);
 void set_mouse_lock(bool on);
 bool mouse_locked();  // what the game asked for
 bool mouse_held();    // whether the pointer is held now: locked, and the window has the focus
+// Whether the game waits for the player: it holds the mouse, as it does in play, but the window
+// has lost the focus or is minimised. No game frame runs then, and no time passes for the game.
+bool paused();
 void quit();
 bool quit_requested();
 
@@ -77,6 +80,11 @@ PixelBox exit_button_box();
 PixelBox frame_rate_counter_box();
 // The window losing or regaining the keyboard focus.
 void inject_focus(bool focused);
+// The same change, queued as the window system would send it, for the next poll of events: for
+// a test that runs the real frame loop. Safe to call from any thread.
+void queue_focus_change(bool focused);
+// The window minimised by the desktop, or brought back.
+void inject_minimised(bool minimised);
 
 struct Image {
     int width = 0, height = 0;

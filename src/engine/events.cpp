@@ -40,6 +40,11 @@ void release(std::string_view key, std::string_view event_name) {
     if (engine().input_hook) engine().input_hook(event_name);
 }
 
+// A click on a window the player has left must not fire: buttons reach the game only in play.
+void button_event(std::string_view name) {
+    if (engine().input_hook && !paused()) engine().input_hook(name);
+}
+
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 // SDL owns the X window and has already resized it; Ogre 1.12 still sends a resize request for
@@ -64,6 +69,17 @@ void handle_window_event(const SDL_WindowEvent& w) {
                                      Ogre::Real(std::max(1u, e.window->getHeight())));
             layout_hud();
             layout_window_extras();
+            e.redraw_wanted = true;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED: e.redraw_wanted = true; break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            e.minimised = true;
+            release_held_keys();
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            e.minimised = false;
+            e.redraw_wanted = true;
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             e.focused = false;
@@ -108,12 +124,12 @@ void poll_events() {
                 const bool down = event.type == SDL_MOUSEBUTTONDOWN;
                 // With the pointer free, the exit button gets the first look at a click.
                 if (window_extras_take(event)) break;
-                if (const char* button = mouse_button_name(event.button.button); button && e.input_hook)
-                    e.input_hook(std::string(button) + (down ? " down" : " up"));
+                if (const char* button = mouse_button_name(event.button.button))
+                    button_event(std::string(button) + (down ? " down" : " up"));
                 break;
             }
             case SDL_MOUSEWHEEL:
-                if (e.input_hook && event.wheel.y != 0) e.input_hook(event.wheel.y > 0 ? "scroll up" : "scroll down");
+                if (event.wheel.y != 0) button_event(event.wheel.y > 0 ? "scroll up" : "scroll down");
                 break;
             default: break;
         }
@@ -159,6 +175,20 @@ void inject_click(int x, int y) {
 void inject_focus(bool focused) {
     SDL_WindowEvent w{};
     w.event = focused ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    handle_window_event(w);
+}
+
+void queue_focus_change(bool focused) {
+    SDL_Event event{};
+    event.window.type = SDL_WINDOWEVENT;
+    event.window.event = focused ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    event.window.windowID = SDL_GetWindowID(engine().sdl_window);
+    SDL_PushEvent(&event);
+}
+
+void inject_minimised(bool minimised) {
+    SDL_WindowEvent w{};
+    w.event = minimised ? SDL_WINDOWEVENT_MINIMIZED : SDL_WINDOWEVENT_RESTORED;
     handle_window_event(w);
 }
 

@@ -1,5 +1,6 @@
 // The frame loop: one frame is the events, the controller, the game's update hook, tweens and
 // delayed destructions, the drawing and the buffer swap, then a wait until the next frame is due.
+// While the game is paused no frame runs: the loop sleeps on events and redraws when asked.
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +40,30 @@ void advance_frame(double dt, bool draw) {
     }
 }
 
+bool window_visible() {
+    const Engine& e = engine();
+    return !e.minimised && !(SDL_GetWindowFlags(e.sdl_window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+}
+
+// The picture while paused: the last frame under the pause mark, drawn again only when it
+// changes or the desktop asks for it (an expose, a resize).
+void show_paused(bool draw) {
+    Engine& e = engine();
+    show_pause_mark(true);
+    if (!draw || !e.redraw_wanted) return;
+    draw_frame();
+    e.redraw_wanted = false;
+}
+
+// Sleeps until an event comes. SDL's own wait polls every millisecond while a joystick is open,
+// so then the loop looks for events a few times a second instead.
+void wait_for_events() {
+    if (SDL_NumJoysticks() > 0)
+        SDL_Delay(50);
+    else
+        SDL_WaitEventTimeout(nullptr, 500);
+}
+
 // The refresh rate of the display the window is on; 0 where SDL does not know it, as under Xvfb.
 double display_refresh(SDL_Window* window) {
     SDL_DisplayMode mode;
@@ -62,14 +87,23 @@ int run() {
             e.display_changed = false;
             pacer.set_refresh(display_refresh(e.sdl_window));
         }
+        if (paused()) {
+            show_paused(window_visible());
+            wait_for_events();
+            // The time away is none of the game's: play goes on as if the last frame before the
+            // pause had been one refresh ago.
+            last = clock::now() - pacer.refresh_interval();
+            continue;
+        }
+        show_pause_mark(false);
         const auto now = clock::now();
         // A stall (a dragged window, a suspended machine) must not teleport the enemies.
         const double dt = std::min(std::chrono::duration<double>(now - last).count(), 0.25);
         last = now;
-        const bool visible = !(SDL_GetWindowFlags(e.sdl_window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+        const bool visible = window_visible();
         advance_frame(dt, visible);
-        // The game's pace is per frame: it must not follow the machine's speed. Benchmarks
-        // measure frames as fast as they come.
+        // No frame faster than the display shows them: a frame no one sees is work for
+        // nothing. Benchmarks measure frames as fast as they come.
         if (e.settings.paced)
             std::this_thread::sleep_until(pacer.next_start(clock::now()));
         else if (!visible)
@@ -80,6 +114,12 @@ int run() {
 
 void step_frame(double frame_time, bool draw) {
     poll_events();
+    if (paused()) {
+        show_pause_mark(true);
+        if (draw) draw_frame();
+        return;
+    }
+    show_pause_mark(false);
     advance_frame(frame_time, draw);
 }
 

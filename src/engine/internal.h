@@ -96,6 +96,16 @@ struct WindowExtras {
     bool hovered = false, pressed = false;
 };
 
+// While the game waits for the player: the view dimmed, with the word PAUSED over it. Made the
+// first time it is needed, under the window extras, so the Exit button stays usable.
+struct PauseMark {
+    Ogre::Overlay* overlay = nullptr;
+    Ogre::OverlayContainer* dim = nullptr;
+    Ogre::TextAreaOverlayElement* text = nullptr;
+    Ogre::MaterialPtr dim_material, text_material;
+    bool shown = false;
+};
+
 struct PlayerState {
     bool exists = false;
     SceneObject body;
@@ -140,12 +150,15 @@ struct Engine {
     std::vector<PendingDestruction> destructions;
     std::vector<HudSlot> hud;
     WindowExtras extras;
+    PauseMark pause_mark;
     PlayerState player;
 
     UpdateHook update_hook = nullptr;
     InputHook input_hook = nullptr;
     bool mouse_lock_wanted = false;
     bool focused = true;
+    bool minimised = false;
+    bool redraw_wanted = false;  // the desktop asked for the window's picture again
     bool quit = false;
     bool first_frame_drawn = false;
     bool display_changed = false;  // the window moved to another display, with its own refresh
@@ -192,6 +205,8 @@ void layout_window_extras();  // after a resize
 void count_frame_rate(double frame_time);
 bool window_extras_take(const SDL_Event& event);  // true when the exit button used the event
 void destroy_window_extras();
+// Shows or hides the pause mark; asks for a redraw when that changes what is seen.
+void show_pause_mark(bool shown);
 ObjectSlot* find(SceneObject object);
 // Opens the audio device in the background, once the first frame is on screen.
 void start_audio();

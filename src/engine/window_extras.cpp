@@ -76,6 +76,39 @@ void paint_button() {
                                                                   : button_idle);
 }
 
+// The pause mark: the word a little larger than the banner, over a half-dark view.
+constexpr double pause_text_share = 0.08;
+const Colour pause_dim{0.0, 0.0, 0.0, 0.5};
+
+void place_pause_mark() {
+    PauseMark& m = engine().pause_mark;
+    const Ogre::Real width = Ogre::Real(engine().window->getWidth()), height = Ogre::Real(engine().window->getHeight());
+    m.dim->setDimensions(width, height);
+    const LoadedFont& f = font_for(std::max(6, int(std::lround(pause_text_share * text_area_height()))));
+    use_font(*m.text, m.text_material, f);
+    m.text->setCaption("PAUSED");
+    m.text->setPosition(std::round((width - Ogre::Real(text_width(f, "PAUSED"))) / 2),
+                        std::round((height - Ogre::Real(f.line_height)) / 2));
+}
+
+void make_pause_mark() {
+    PauseMark& m = engine().pause_mark;
+    auto& overlays = Ogre::OverlayManager::getSingleton();
+    m.overlay = overlays.create("mvx/pause");
+    m.overlay->setZOrder(249);  // over the HUD, under the Exit button and the frame-rate counter
+    m.dim_material = make_hud_material(pause_dim);
+    m.text_material = make_hud_material(colours::white);
+    m.dim = make_flat_panel("mvx/pause/");
+    m.dim->setMetricsMode(Ogre::GMM_PIXELS);
+    m.dim->setMaterial(m.dim_material);
+    m.overlay->add2D(m.dim);
+    m.text = static_cast<Ogre::TextAreaOverlayElement*>(
+        overlays.createOverlayElement("TextArea", unique_name("mvx/pause-text/")));
+    m.text->setMetricsMode(Ogre::GMM_PIXELS);
+    m.dim->addChild(m.text);
+    place_pause_mark();
+}
+
 bool over_button(int px, int py) {
     const WindowExtras& x = extras();
     if (!x.button || !x.button->isVisible()) return false;
@@ -115,7 +148,21 @@ void apply_window_extras() {
     layout_window_extras();
 }
 
+void show_pause_mark(bool shown) {
+    Engine& e = engine();
+    PauseMark& m = e.pause_mark;
+    if (m.shown == shown) return;
+    if (!m.overlay) make_pause_mark();
+    m.shown = shown;
+    e.redraw_wanted = true;
+    if (shown)
+        m.overlay->show();
+    else
+        m.overlay->hide();
+}
+
 void layout_window_extras() {
+    if (engine().pause_mark.overlay) place_pause_mark();
     if (!extras().overlay) return;
     place_counter();
     place_button();
@@ -175,9 +222,16 @@ bool window_extras_take(const SDL_Event& event) {
 }
 
 void destroy_window_extras() {
+    auto& overlays = Ogre::OverlayManager::getSingleton();
+    PauseMark& m = engine().pause_mark;
+    if (m.overlay) {
+        overlays.destroyOverlayElement(m.text);
+        overlays.destroyOverlayElement(m.dim);
+        overlays.destroy(m.overlay);
+        m = PauseMark{};
+    }
     WindowExtras& x = extras();
     if (!x.overlay) return;
-    auto& overlays = Ogre::OverlayManager::getSingleton();
     const std::array<Ogre::OverlayElement*, 4> elements{x.counter_text, x.button_text, x.counter, x.button};
     for (Ogre::OverlayElement* element : elements) overlays.destroyOverlayElement(element);
     overlays.destroy(x.overlay);

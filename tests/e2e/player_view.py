@@ -7,7 +7,7 @@ and where the X pointer is; and it acts only through the real X pointer, buttons
 
     python3 tests/e2e/player_view.py path/to/morvinox
 
-Needs Xvfb, xdotool, ImageMagick (import, convert) and tesseract-ocr. On failure it says what
+Needs Xvfb, xdotool, ImageMagick (import, convert), tesseract-ocr and xmessage (x11-utils). On failure it says what
 went wrong and keeps its screenshots, the game's output and the mixed sound in a folder that
 it names.
 """
@@ -56,6 +56,10 @@ BANNER_BOX = (320, 280, 960, 440)
 BELOW = (CX, HEIGHT - 100)
 HUD_BOX = (0, 0, 400, 150)
 FRAME_RATE_BOX = (0, HEIGHT - 50, 220, HEIGHT)
+PAUSE_BOX = (CX - 240, CY - 60, CX + 240, CY + 60)
+# The view above the frame-rate counter, whose changing digits over a red enemy would count as
+# motion of red.
+VIEW_BOX = (0, 0, WIDTH, FRAME_RATE_BOX[1])
 
 
 class Failure(Exception):
@@ -437,6 +441,51 @@ def shoot_three_times(s):
     s.x("click", 1)
 
 
+def away_and_back(s):
+    """Another window takes the focus mid-game: the game waits, dimmed, with PAUSED over it,
+    and sets the mouse free; the focus back, the mouse is held again and the enemies walk on."""
+    # In the screen's corner, clear of the game's window, which stands in the middle.
+    check(s.origin[0] >= 200 and s.origin[1] >= 100, "no room beside the window for another one")
+    other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "-title",
+                              "mvx-away", "away from the game"], env=s.env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 10
+        while True:
+            status, out = s.x("search", "--name", "^mvx-away$")
+            if status == 0 and out.split():
+                break
+            check(time.monotonic() < deadline, "the other window did not appear within 10 s")
+            time.sleep(0.1)
+        s.x("windowfocus", out.split()[0])
+        deadline = time.monotonic() + 10
+        while True:
+            s.game_alive()
+            frame = s.shot()
+            word = s.ocr(frame, is_hud_white, PAUSE_BOX, 2, "paused")
+            if "PAUSED" in word:
+                break
+            check(time.monotonic() < deadline, "no PAUSED over the view within 10 s of losing the focus: %r" % word)
+            time.sleep(0.3)
+        s.kept.append(("paused", frame))
+        check(s.pointer_leaves(), "the mouse is still held while another window has the focus")
+        time.sleep(3)
+        later = s.shot("paused-later")
+        check(later.rgb == frame.rgb, "the picture changed in 3 s while the game was paused")
+    finally:
+        other.kill()
+        other.wait()
+    s.x("windowfocus", s.window)
+    expect_locked(s, "once the focus is back")
+    before = s.shot("back")
+    check(before.count(is_hud_white, PAUSE_BOX, 2) == 0, "PAUSED still shows with the focus back")
+    walking = before.mask(is_enemy_red, VIEW_BOX)
+    deadline = time.monotonic() + 5
+    while s.shot().mask(is_enemy_red, VIEW_BOX) == walking:
+        check(time.monotonic() < deadline, "the enemies in view do not walk again once the focus is back")
+        time.sleep(0.3)
+
+
 def play(s):
     s.start_display()
     s.start_game()
@@ -498,6 +547,7 @@ def play(s):
     if attempt == 1:
         s.expect_hud(s.two_hits, None, 0, "after-two-hits")
     s.expect_hud(first, 100, 0, "first-frame")
+    away_and_back(s)
 
     # Silence up to the first shot, so that the sound after it is the shot's.
     time.sleep(0.3)
@@ -538,19 +588,20 @@ def play(s):
           "the frame-rate counter at the lower left should read 'FPS: <rate>', but it reads %r" % rate)
     # The mouse is free: motion over the window no longer turns the view, and the pointer can
     # go anywhere on the screen.
-    enemies = frame.mask(is_enemy_red, (0, 0, WIDTH, HEIGHT))
+    enemies = frame.mask(is_enemy_red, VIEW_BOX)
     s.x("mousemove_relative", "--", 300, 0)
     time.sleep(1.5)
     later = s.shot("game-over-later")
     check(field_changes(frame, later) < TURNED, "the mouse still turns the view after the game is over")
-    check(later.mask(is_enemy_red, (0, 0, WIDTH, HEIGHT)) == enemies,
+    check(later.mask(is_enemy_red, VIEW_BOX) == enemies,
           "the enemies in view still move after the game is over")
     check(s.pointer_leaves(), "the mouse is still locked after the game is over: the pointer stays in the window, "
           "at %s" % (s.pointer(),))
 
     s.x("key", "r")
     frame = s.wait_for_hud(100, 0, "restarted")
-    check(frame.count(is_banner_red, BANNER_BOX, 2) == 0, "the game-over banner still shows after restarting")
+    # The lit top of an enemy may show a few pixels as bright; the banner shows thousands.
+    check(frame.count(is_banner_red, BANNER_BOX, 2) < 150, "the game-over banner still shows after restarting")
     expect_locked(s, "again after restarting")
     s.turn(100)
 
@@ -573,7 +624,7 @@ def main():
         sys.exit("usage: %s path/to/morvinox" % sys.argv[0])
     if not os.access(sys.argv[1], os.X_OK):
         sys.exit("FAIL: %s is not an executable" % sys.argv[1])
-    for tool in ("Xvfb", "xdotool", "import", "convert", "tesseract"):
+    for tool in ("Xvfb", "xdotool", "import", "convert", "tesseract", "xmessage"):
         if not shutil.which(tool):
             sys.exit("FAIL: %s is not installed" % tool)
 
