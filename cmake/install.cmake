@@ -22,6 +22,16 @@ if(NOT CMAKE_INSTALL_DATADIR STREQUAL "share")
                       "is '${CMAKE_INSTALL_DATADIR}'")
 endif()
 install(TARGETS morvinox RUNTIME DESTINATION ${MVX_INSTALL_GAMESDIR})
+# A stripped install (the package's) also drops the compilers' version notes, as Debian's own
+# packaging does: they are of no use to anyone running the game.
+if(CMAKE_OBJCOPY)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${MVX_INSTALL_GAMESDIR}/$<TARGET_FILE_NAME:morvinox>\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/Assets/shoot.wav DESTINATION ${CMAKE_INSTALL_DATADIR}/morvinox/Assets)
 
 install(FILES ${_mvx_packaging}/morvinox.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
