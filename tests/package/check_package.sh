@@ -104,7 +104,7 @@ if [ -f "$root$changelog" ]; then
     zcat "$root$changelog" >"$scratch/changelog"
     dpkg-parsechangelog -l "$scratch/changelog" -S Version >"$scratch/changelog.version" 2>"$scratch/changelog.err" \
         || fail "dpkg cannot read $changelog: $(cat "$scratch/changelog.err")"
-    dpkg-parsechangelog -l "$scratch/changelog" --all -S Version | tr -s ', \n' '\n' | grep . >"$scratch/changelog.all"
+    dpkg-parsechangelog -l "$scratch/changelog" --format rfc822 --all | sed -n 's/^Version: //p' >"$scratch/changelog.all"
     [ "$(cat "$scratch/changelog.version")" = "$version" ] \
         || fail "$changelog's newest entry is $(cat "$scratch/changelog.version"), the package is $version"
     if [ -n "$metainfo" ]; then
