@@ -3,13 +3,62 @@
 include(GNUInstallDirs)
 
 set(_mvx_packaging ${PROJECT_SOURCE_DIR}/packaging)
+set(_mvx_made ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 
-install(TARGETS morvinox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The game falls back to <exe folder>/../share/morvinox/ when no Assets/ sits beside it.
+set(MVX_PACKAGE_MAINTAINER "Morvinox maintainers <maintainers@morvinox.invalid>"
+  CACHE STRING "Maintainer field of the Debian package, and the signature of its changelog")
+include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
+
+# Debian keeps games in games/, beside bin/, so under /usr/games, or /usr/local/games for a
+# plain `cmake --install`. The game falls back to <exe folder>/../share/morvinox/ when no
+# Assets/ sits beside it, so the two folders must stay siblings under the prefix.
+set(MVX_INSTALL_GAMESDIR games CACHE STRING "Folder under the prefix for the game's executable")
+if(MVX_INSTALL_GAMESDIR MATCHES "/")
+  message(FATAL_ERROR "MVX_INSTALL_GAMESDIR must be one folder directly under the prefix, beside share/, "
+                      "or the game cannot find its sound: '${MVX_INSTALL_GAMESDIR}'")
+endif()
+if(NOT CMAKE_INSTALL_DATADIR STREQUAL "share")
+  message(FATAL_ERROR "the game looks for its sound in share/morvinox/ under the prefix; CMAKE_INSTALL_DATADIR "
+                      "is '${CMAKE_INSTALL_DATADIR}'")
+endif()
+install(TARGETS morvinox RUNTIME DESTINATION ${MVX_INSTALL_GAMESDIR})
+# A stripped install (the package's) also drops the compilers' version notes, as Debian's own
+# packaging does: they are of no use to anyone running the game.
+if(CMAKE_OBJCOPY)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${MVX_INSTALL_GAMESDIR}/$<TARGET_FILE_NAME:morvinox>\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/Assets/shoot.wav DESTINATION ${CMAKE_INSTALL_DATADIR}/morvinox/Assets)
 
 install(FILES ${_mvx_packaging}/morvinox.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${_mvx_packaging}/io.github.morvinox.Morvinox.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+configure_file(${_mvx_packaging}/io.github.morvinox.Morvinox.metainfo.xml.in
+  ${_mvx_made}/io.github.morvinox.Morvinox.metainfo.xml @ONLY)
+install(FILES ${_mvx_made}/io.github.morvinox.Morvinox.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${_mvx_packaging}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The manual page and the changelog are installed gzipped, as Debian has them: at the highest
+# compression, and with no name or time stamp inside (-n), so the same sources give the same bytes.
+find_program(MVX_GZIP gzip REQUIRED)
+configure_file(${_mvx_packaging}/morvinox.6.in ${_mvx_made}/morvinox.6 @ONLY)
+set(_mvx_gzipped)
+foreach(plain IN ITEMS ${_mvx_made}/morvinox.6 ${MVX_DEBIAN_CHANGELOG})
+  get_filename_component(_name ${plain} NAME)
+  set(_gz ${_mvx_made}/gz/${_name}.gz)
+  add_custom_command(OUTPUT ${_gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_mvx_made}/gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${plain} ${_mvx_made}/gz/${_name}
+    COMMAND ${MVX_GZIP} -9nf ${_mvx_made}/gz/${_name}
+    DEPENDS ${plain}
+    VERBATIM)
+  list(APPEND _mvx_gzipped ${_gz})
+endforeach()
+add_custom_target(morvinox_docs ALL DEPENDS ${_mvx_gzipped})
+install(FILES ${_mvx_made}/gz/morvinox.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${_mvx_made}/gz/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # One drawing, packaging/morvinox.svg, is the source of every icon; the bitmaps are rendered
 # from it at build time rather than committed, so they can never fall out of step with it.
@@ -43,8 +92,6 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "walking at you across a tiled field; aim with the mouse and shoot them down"
   "with the left button before they reach you. When your health runs out,"
   "press R to play again.")
-set(MVX_PACKAGE_MAINTAINER "Morvinox maintainers <maintainers@morvinox.invalid>"
-  CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT ${MVX_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${MVX_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree and checks that what it installs is complete and
 # that the installed game finds its own files. Needs an X display (tests/with_display.sh gives
-# one), dpkg-dev, file, desktop-file-utils, appstream and xdotool.
+# one), dpkg-dev, file, desktop-file-utils, appstream, lintian, man-db and xdotool.
 # Usage: check_package.sh BUILD_FOLDER [CPACK]
 set -u
 build=$(realpath "${1:?usage: check_package.sh BUILD_FOLDER [CPACK]}")
@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 stop() { echo "FAIL: $*"; exit 1; }
 
 [ -n "${DISPLAY:-}" ] || stop "no X display to run the installed game on; run under tests/with_display.sh"
-for tool in dpkg-deb desktop-file-validate appstreamcli xdotool file; do
+for tool in dpkg-deb dpkg-parsechangelog desktop-file-validate appstreamcli lintian man xdotool file; do
     command -v "$tool" >/dev/null || stop "$tool is not installed"
 done
 
@@ -27,13 +27,26 @@ dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$scratch/files"
 desktop=/usr/share/applications/morvinox.desktop
 metainfo=$(grep '^/usr/share/metainfo/.*\.metainfo\.xml$' "$scratch/files" | head -1)
 [ -n "$metainfo" ] || fail "no AppStream metainfo under /usr/share/metainfo"
-for path in /usr/bin/morvinox /usr/share/morvinox/Assets/shoot.wav "$desktop" \
-    /usr/share/icons/hicolor/scalable/apps/morvinox.svg; do
+manual=/usr/share/man/man6/morvinox.6.gz
+changelog=/usr/share/doc/morvinox/changelog.gz
+for path in /usr/games/morvinox /usr/share/morvinox/Assets/shoot.wav "$desktop" \
+    /usr/share/icons/hicolor/scalable/apps/morvinox.svg "$manual" "$changelog" /usr/share/doc/morvinox/copyright; do
     grep -qxF "$path" "$scratch/files" || fail "the package lacks $path"
 done
 
 dpkg -x "$deb" "$scratch/root" || stop "dpkg -x could not unpack the package"
 root=$scratch/root
+
+# What a distribution's archive checks first. Lintian's own exit status counts only the tags
+# its profile makes fatal; every error and warning is a fault here.
+lintian "$deb" >"$scratch/lintian.log" 2>&1
+status=$?
+if grep -E '^[EW]: ' "$scratch/lintian.log"; then
+    fail "lintian finds errors or warnings in the package (above)"
+elif [ "$status" -ne 0 ]; then
+    cat "$scratch/lintian.log"
+    fail "lintian could not check the package: exit status $status"
+fi
 
 # A bitmap that is not the size its folder names is scaled by every desktop that shows it.
 for size in 16 32 48 64 128 256; do
@@ -56,18 +69,56 @@ if [ -f "$root$desktop" ]; then
     # What the entry points at must be in the package, or the menu item is dead or blank.
     exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$root$desktop")
     icon_name=$(sed -n 's/^Icon=//p' "$root$desktop")
-    grep -qxF "/usr/bin/$exec_name" "$scratch/files" || fail "$desktop runs '$exec_name', not in /usr/bin"
+    grep -qxF "/usr/games/$exec_name" "$scratch/files" || fail "$desktop runs '$exec_name', not in /usr/games"
     grep -q "^/usr/share/icons/hicolor/.*/apps/$icon_name\.\(png\|svg\)$" "$scratch/files" \
         || fail "$desktop names icon '$icon_name', which the package does not hold"
 fi
 if [ -n "$metainfo" ]; then
-    appstreamcli validate --no-net "$root$metainfo" >"$scratch/appstream.log" 2>&1 \
-        || { cat "$scratch/appstream.log"; fail "$metainfo does not validate"; }
+    # Pedantic, and no error, warning or info line: software centres show what these flag. Its
+    # pedantic lines (P:) are style hints that would not keep it from any archive.
+    appstreamcli validate --pedantic --no-net "$root$metainfo" >"$scratch/appstream.log" 2>&1
+    status=$?
+    if [ "$status" -ne 0 ] || grep -qE '^[EWI]: ' "$scratch/appstream.log"; then
+        cat "$scratch/appstream.log"
+        fail "$metainfo does not validate cleanly (exit status $status)"
+    fi
     grep -q "<launchable type=\"desktop-id\">${desktop##*/}</launchable>" "$root$metainfo" \
         || fail "$metainfo does not launch ${desktop##*/}"
 fi
 
-game=$root/usr/bin/morvinox
+# The manual page: found by man under its name, and rendered without one complaint from groff.
+if [ -f "$root$manual" ]; then
+    found=$(man -M "$root/usr/share/man" -w morvinox 2>&1)
+    [ "$found" = "$root$manual" ] || fail "man does not find the package's page as 'morvinox': $found"
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$root$manual" 2>"$scratch/man.err" >"$scratch/man.txt"
+    [ ! -s "$scratch/man.err" ] || fail "$manual renders with warnings: $(cat "$scratch/man.err")"
+    for section in NAME SYNOPSIS DESCRIPTION CONTROLS ENVIRONMENT FILES "EXIT STATUS"; do
+        grep -qx "$section" "$scratch/man.txt" || fail "$manual has no $section section"
+    done
+fi
+
+# One version, the project's, in everything that names one; and the releases the package's
+# changelog lists are the ones the software centres are told of.
+version=$(dpkg-deb -f "$deb" Version)
+if [ -f "$root$changelog" ]; then
+    zcat "$root$changelog" >"$scratch/changelog"
+    dpkg-parsechangelog -l "$scratch/changelog" -S Version >"$scratch/changelog.version" 2>"$scratch/changelog.err" \
+        || fail "dpkg cannot read $changelog: $(cat "$scratch/changelog.err")"
+    dpkg-parsechangelog -l "$scratch/changelog" --format rfc822 --all | sed -n 's/^Version: //p' >"$scratch/changelog.all"
+    [ "$(cat "$scratch/changelog.version")" = "$version" ] \
+        || fail "$changelog's newest entry is $(cat "$scratch/changelog.version"), the package is $version"
+    if [ -n "$metainfo" ]; then
+        sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$root$metainfo" >"$scratch/metainfo.all"
+        cmp -s "$scratch/changelog.all" "$scratch/metainfo.all" \
+            || fail "$metainfo lists releases $(echo $(cat "$scratch/metainfo.all")), the changelog $(echo $(cat "$scratch/changelog.all"))"
+    fi
+fi
+if [ -f "$scratch/man.txt" ]; then
+    tail -1 "$scratch/man.txt" | grep -qw "Morvinox $version" \
+        || fail "$manual does not say it is of version $version: $(tail -1 "$scratch/man.txt")"
+fi
+
+game=$root/usr/games/morvinox
 [ -x "$game" ] || stop "no executable $game to run"
 mkdir -p "$scratch/elsewhere"
 
