@@ -12,7 +12,6 @@
 // Lines wait until the program has started SDL's game controller support. A line it cannot
 // carry out is reported on stderr and skipped.
 
-#define _GNU_SOURCE
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
