@@ -300,21 +300,51 @@ TEST_F(Gamepad, TwoControllersSteerOnePlayerAndFireAsOneButton) {
     EXPECT_NEAR(response_at(first, 1, 0).turned, 180, 1e-6) << "the other steers on";
 }
 
-TEST_F(Gamepad, WithoutTheFocusItIsAtRest) {
-    clear_field();
-    const int pad = plug();
-    engine::set_virtual_gamepad_axis(pad, GamepadAxis::right_trigger, 1);
-    step(0.1);
-    engine::inject_focus(false);
-    EXPECT_EQ(heard, (std::vector<std::string>{"left mouse down", "left mouse up"}));
-    engine::set_virtual_gamepad_axis(pad, GamepadAxis::left_y, -1);
-    engine::set_virtual_gamepad_button(pad, GamepadButton::back, true);
-    step(0.1, 5);
-    expect_near(mvx::player.position(), {0, 0, 0});
-    EXPECT_FALSE(engine::quit_requested());
-    engine::inject_focus(true);
-    step(0.1, 5);
-    EXPECT_NEAR(mvx::player.position().z, 2.5, 1e-6);
+TEST_F(Gamepad, WhileTheWindowIsAwayItIsAtRest) {
+    const struct {
+        const char* name;
+        void (*away)(bool);
+    } table[] = {
+        {"the focus lost", [](bool away) { engine::inject_focus(!away); }},
+        {"minimised", [](bool away) { engine::inject_minimised(away); }},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        fresh_game();
+        clear_field();
+        const int pad = plug();
+        engine::set_virtual_gamepad_axis(pad, GamepadAxis::right_trigger, 1);
+        step(0.1);
+        c.away(true);
+        EXPECT_EQ(heard, (std::vector<std::string>{"left mouse down", "left mouse up"})) << "the trigger is let go";
+        engine::set_virtual_gamepad_axis(pad, GamepadAxis::right_trigger, 0);
+        step(0.1);
+        engine::set_virtual_gamepad_axis(pad, GamepadAxis::right_trigger, 1);
+        engine::set_virtual_gamepad_button(pad, GamepadButton::back, true);
+        step(0.1);
+        EXPECT_EQ(heard.size(), 2u) << "no shot and no quit from a window the player has left";
+        EXPECT_FALSE(engine::quit_requested());
+        engine::set_virtual_gamepad_button(pad, GamepadButton::back, false);
+        engine::set_virtual_gamepad_axis(pad, GamepadAxis::right_trigger, 0);
+        c.away(false);
+        engine::set_virtual_gamepad_axis(pad, GamepadAxis::left_y, -1);
+        step(0.1, 5);
+        EXPECT_NEAR(mvx::player.position().z, 2.5, 1e-6) << "it walks again once the window is back";
+        engine::set_virtual_gamepad_axis(pad, GamepadAxis::left_y, 0);
+
+        // At game over nothing pauses, and still Start does nothing from a window left.
+        lose();
+        c.away(true);
+        engine::set_virtual_gamepad_button(pad, GamepadButton::start, true);
+        step(0.1);
+        EXPECT_EQ(mvx::player_hp, 0);
+        engine::set_virtual_gamepad_button(pad, GamepadButton::start, false);
+        step(0.1);
+        c.away(false);
+        engine::set_virtual_gamepad_button(pad, GamepadButton::start, true);
+        step(0.1);
+        EXPECT_EQ(mvx::player_hp, 100);
+    }
 }
 
 TEST_F(Gamepad, AJoystickWithNoControllerLayoutIsIgnoredWithOneLine) {

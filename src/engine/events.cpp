@@ -75,6 +75,7 @@ void handle_window_event(const SDL_WindowEvent& w) {
         case SDL_WINDOWEVENT_MINIMIZED:
             e.minimised = true;
             release_held_keys();
+            release_gamepads();
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:

@@ -31,6 +31,12 @@ constexpr double trigger_released_at = 0.3;
 
 Gamepads& pads() { return engine().gamepads; }
 
+// The player has left the window: no key reaches it then, and no controller does either.
+bool window_away() {
+    const Engine& e = engine();
+    return !e.focused || e.minimised;
+}
+
 double axis(SDL_GameController* controller, SDL_GameControllerAxis which) {
     return std::clamp(SDL_GameControllerGetAxis(controller, which) / 32767.0, -1.0, 1.0);
 }
@@ -112,7 +118,7 @@ void key(std::string_view name, bool pressed) {
 
 void start_gamepads() {
     // What a controller may do while the window is away is the engine's to decide (nothing, as for
-    // the keys); SDL would instead drop the input of any window without the focus, which a hidden
+    // the keys); SDL would instead drop the input whenever no window has the focus, which a hidden
     // one never gets.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
@@ -123,7 +129,7 @@ void start_gamepads() {
 }
 
 void gamepad_event(const SDL_Event& event) {
-    const bool focused = engine().focused;
+    const bool away = window_away();
     switch (event.type) {
         case SDL_JOYDEVICEADDED:
             // A game controller comes as a controller too, and is opened then.
@@ -139,7 +145,7 @@ void gamepad_event(const SDL_Event& event) {
         case SDL_CONTROLLERDEVICEREMOVED: close_pad(event.cdevice.which); break;
         case SDL_CONTROLLERAXISMOTION: {
             OpenGamepad* pad = find_pad(event.caxis.which);
-            if (!pad || !focused || event.caxis.axis != SDL_CONTROLLER_AXIS_TRIGGERRIGHT) break;
+            if (!pad || away || event.caxis.axis != SDL_CONTROLLER_AXIS_TRIGGERRIGHT) break;
             const double pull = event.caxis.value / 32767.0;
             if (pull >= trigger_pulled_at)
                 pad->trigger_pulled = true;
@@ -151,7 +157,7 @@ void gamepad_event(const SDL_Event& event) {
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
             OpenGamepad* pad = find_pad(event.cbutton.which);
-            if (!pad || !focused) break;
+            if (!pad || away) break;
             const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
             switch (event.cbutton.button) {
                 case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
@@ -174,8 +180,7 @@ void release_gamepads() {
 }
 
 GamepadSteering gamepad_steering() {
-    // Without the focus, the controllers read as at rest, as the keys do.
-    if (!engine().focused) return {};
+    if (window_away()) return {};
     Stick walk, look;
     for (const OpenGamepad& pad : pads().open) {
         const Stick left = read_stick(pad.controller, SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY, walk_curve);

@@ -239,7 +239,7 @@ void close_audio();
 // Game controllers: opened as they are plugged in, closed as they go.
 void start_gamepads();  // after SDL_Init
 void gamepad_event(const SDL_Event& event);
-void release_gamepads();  // the window lost the focus: nothing stays held
+void release_gamepads();  // the window is away: nothing stays held
 GamepadSteering gamepad_steering();
 void close_gamepads();
 // Events, for the frame loop and the test driver.
