@@ -49,70 +49,64 @@ protected:
     }
 };
 
+// A stick or trigger held at a value, or a button held down.
+struct Control {
+    bool is_button = false;
+    GamepadAxis axis = GamepadAxis::left_x;
+    GamepadButton button = GamepadButton::a;
+    double value = 0;
+
+    void hold(int pad) const {
+        if (is_button)
+            engine::set_virtual_gamepad_button(pad, button, true);
+        else
+            engine::set_virtual_gamepad_axis(pad, axis, value);
+    }
+    void let_go(int pad) const {
+        if (is_button)
+            engine::set_virtual_gamepad_button(pad, button, false);
+        else
+            engine::set_virtual_gamepad_axis(pad, axis, 0);
+    }
+};
+constexpr Control tilt(GamepadAxis axis, double value) { return {.axis = axis, .value = value}; }
+constexpr Control press(GamepadButton button) { return {.is_button = true, .button = button}; }
+
 TEST_F(Gamepad, EachControlDoesWhatItsMouseOrKeyDoes) {
     struct Case {
         const char* name;
         bool game_over;
-        bool is_button;
-        GamepadAxis axis;
-        GamepadButton button;
-        double value;           // the axis' value while held
+        Control control;
         Vec3 walked;            // in the second the control is held, from heading 0
         double turned, lifted;  // degrees of heading and pitch
         const char* event;      // the one press the game hears, before its release
         bool shoots, quits, restarts;
     };
-    constexpr auto stick = false, button = true;
-    constexpr auto none = GamepadButton::a;
-    const auto lx = GamepadAxis::left_x, ly = GamepadAxis::left_y, rx = GamepadAxis::right_x, ry = GamepadAxis::right_y,
-               lt = GamepadAxis::left_trigger, rt = GamepadAxis::right_trigger;
+    using enum GamepadAxis;
+    using enum GamepadButton;
     const Case table[] = {
-        {"left stick forward walks", false, stick, ly, none, -1, {0, 0, 5}, 0, 0, nullptr, false, false, false},
-        {"left stick back walks back", false, stick, ly, none, 1, {0, 0, -5}, 0, 0, nullptr, false, false, false},
-        {"left stick right strafes", false, stick, lx, none, 1, {5, 0, 0}, 0, 0, nullptr, false, false, false},
-        {"left stick left strafes", false, stick, lx, none, -1, {-5, 0, 0}, 0, 0, nullptr, false, false, false},
-        {"right stick right turns right", false, stick, rx, none, 1, {}, 180, 0, nullptr, false, false, false},
-        {"right stick left turns left", false, stick, rx, none, -1, {}, -180, 0, nullptr, false, false, false},
-        {"right stick up looks up, as far as the mouse",
-         false,
-         stick,
-         ry,
-         none,
-         -1,
-         {},
-         0,
-         89,
-         nullptr,
-         false,
-         false,
-         false},
-        {"right stick down looks down", false, stick, ry, none, 1, {}, 0, -89, nullptr, false, false, false},
-        {"right trigger fires", false, stick, rt, none, 1, {}, 0, 0, "left mouse down", true, false, false},
-        {"right shoulder fires",
-         false,
-         button,
-         rt,
-         GamepadButton::right_shoulder,
-         1,
-         {},
-         0,
-         0,
-         "left mouse down",
-         true,
-         false,
-         false},
-        {"Back quits", false, button, rt, GamepadButton::back, 1, {}, 0, 0, "escape", false, true, false},
-        {"Back quits at game over", true, button, rt, GamepadButton::back, 1, {}, 0, 0, "escape", false, true, false},
-        {"Start restarts at game over", true, button, rt, GamepadButton::start, 1, {}, 0, 0, "r", false, false, true},
-        {"Start plays on during play", false, button, rt, GamepadButton::start, 1, {}, 0, 0, "r", false, false, false},
+        {"left stick forward walks", false, tilt(left_y, -1), {0, 0, 5}, 0, 0, nullptr, false, false, false},
+        {"left stick back walks back", false, tilt(left_y, 1), {0, 0, -5}, 0, 0, nullptr, false, false, false},
+        {"left stick right strafes", false, tilt(left_x, 1), {5, 0, 0}, 0, 0, nullptr, false, false, false},
+        {"left stick left strafes", false, tilt(left_x, -1), {-5, 0, 0}, 0, 0, nullptr, false, false, false},
+        {"right stick right turns right", false, tilt(right_x, 1), {}, 180, 0, nullptr, false, false, false},
+        {"right stick left turns left", false, tilt(right_x, -1), {}, -180, 0, nullptr, false, false, false},
+        {"right stick up looks up, clamped", false, tilt(right_y, -1), {}, 0, 89, nullptr, false, false, false},
+        {"right stick down looks down", false, tilt(right_y, 1), {}, 0, -89, nullptr, false, false, false},
+        {"right trigger fires", false, tilt(right_trigger, 1), {}, 0, 0, "left mouse down", true, false, false},
+        {"right shoulder fires", false, press(right_shoulder), {}, 0, 0, "left mouse down", true, false, false},
+        {"Back quits", false, press(back), {}, 0, 0, "escape", false, true, false},
+        {"Back quits at game over", true, press(back), {}, 0, 0, "escape", false, true, false},
+        {"Start restarts at game over", true, press(start), {}, 0, 0, "r", false, false, true},
+        {"Start plays on during play", false, press(start), {}, 0, 0, "r", false, false, false},
         // A switched-off controller neither walks nor turns, and a dead game does not fire.
-        {"left stick at game over", true, stick, ly, none, -1, {}, 0, 0, nullptr, false, false, false},
-        {"right stick at game over", true, stick, rx, none, 1, {}, 0, 0, nullptr, false, false, false},
-        {"right trigger at game over", true, stick, rt, none, 1, {}, 0, 0, "left mouse down", false, false, false},
+        {"left stick at game over", true, tilt(left_y, -1), {}, 0, 0, nullptr, false, false, false},
+        {"right stick at game over", true, tilt(right_x, 1), {}, 0, 0, nullptr, false, false, false},
+        {"right trigger at game over", true, tilt(right_trigger, 1), {}, 0, 0, "left mouse down", false, false, false},
         // The controls with nothing to do here do nothing.
-        {"left trigger", false, stick, lt, none, 1, {}, 0, 0, nullptr, false, false, false},
-        {"A", false, button, rt, GamepadButton::a, 1, {}, 0, 0, nullptr, false, false, false},
-        {"left shoulder", false, button, rt, GamepadButton::left_shoulder, 1, {}, 0, 0, nullptr, false, false, false},
+        {"left trigger", false, tilt(left_trigger, 1), {}, 0, 0, nullptr, false, false, false},
+        {"A", false, press(a), {}, 0, 0, nullptr, false, false, false},
+        {"left shoulder", false, press(left_shoulder), {}, 0, 0, nullptr, false, false, false},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
@@ -124,15 +118,9 @@ TEST_F(Gamepad, EachControlDoesWhatItsMouseOrKeyDoes) {
         heard.clear();
         const long sounds = engine::sounds_played();
 
-        if (c.is_button)
-            engine::set_virtual_gamepad_button(pad, c.button, true);
-        else
-            engine::set_virtual_gamepad_axis(pad, c.axis, c.value);
+        c.control.hold(pad);
         step(0.1, 10);
-        if (c.is_button)
-            engine::set_virtual_gamepad_button(pad, c.button, false);
-        else
-            engine::set_virtual_gamepad_axis(pad, c.axis, 0);
+        c.control.let_go(pad);
         step(0.1, 3);
 
         expect_near(mvx::player.position(), c.walked, 1e-6);
