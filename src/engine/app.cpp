@@ -118,6 +118,8 @@ void open_sdl_window(Engine& e, const AppSettings& s) {
     if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw StartupError(std::string("cannot open a window, no display: ") + SDL_GetError());
+    // A game without controllers still plays: their failure is not the display's.
+    start_gamepads();
     // Mouse look reads SDL's relative motion as it comes: XInput2's raw, unaccelerated deltas where
     // the X server has them, so a pixel of motion is the same angle on every desktop, and pointer
     // warping only where it has not.
@@ -268,6 +270,7 @@ void close_application() {
         e.root->shutdown();
         e.root.reset();
     }
+    close_gamepads();
     if (e.sdl_window) SDL_DestroyWindow(e.sdl_window);
     close_audio();
     SDL_Quit();

@@ -95,4 +95,18 @@ struct Image {
 Image capture_frame();
 void resize_window(int width, int height);
 
+// Virtual game controllers, which SDL plugs in and unplugs as it would real ones: the engine
+// finds each change at the next frame's events. Ids are SDL's for the device; -1 if none could
+// be made.
+int attach_virtual_gamepad();   // in SDL's standard layout
+int attach_virtual_joystick();  // one SDL knows no game-controller layout for
+void detach_virtual_device(int id);
+enum class GamepadAxis { left_x, left_y, right_x, right_y, left_trigger, right_trigger };
+// Sticks from -1 to 1, x to the right and y down as SDL reads them; triggers from 0 (at rest) to 1.
+void set_virtual_gamepad_axis(int id, GamepadAxis axis, double value);
+enum class GamepadButton { a, back, start, left_shoulder, right_shoulder };
+void set_virtual_gamepad_button(int id, GamepadButton button, bool pressed);
+// How many game controllers the engine has open.
+int gamepads_open();
+
 }  // namespace engine

@@ -75,6 +75,7 @@ void handle_window_event(const SDL_WindowEvent& w) {
         case SDL_WINDOWEVENT_MINIMIZED:
             e.minimised = true;
             release_held_keys();
+            release_gamepads();
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
@@ -84,6 +85,7 @@ void handle_window_event(const SDL_WindowEvent& w) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
             e.focused = false;
             release_held_keys();
+            release_gamepads();
             apply_mouse_lock();
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -128,6 +130,12 @@ void poll_events() {
                     button_event(std::string(button) + (down ? " down" : " up"));
                 break;
             }
+            case SDL_JOYDEVICEADDED:
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+            case SDL_CONTROLLERAXISMOTION:
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: gamepad_event(event); break;
             case SDL_MOUSEWHEEL:
                 if (event.wheel.y != 0) button_event(event.wheel.y > 0 ? "scroll up" : "scroll down");
                 break;

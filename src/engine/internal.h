@@ -126,6 +126,30 @@ struct PlayerState {
     int look_dx = 0, look_dy = 0;
 };
 
+// One game controller plugged in and opened.
+struct OpenGamepad {
+    SDL_GameController* controller = nullptr;
+    SDL_JoystickID id = -1;
+    bool trigger_pulled = false;  // past the threshold, until it falls back below the lower one
+    bool shoulder_held = false;
+};
+
+// Every controller steers the one player; the fire buttons of all of them act as one mouse button.
+struct Gamepads {
+    bool started = false;
+    std::vector<OpenGamepad> open;
+    bool firing = false;  // "left mouse down" sent, its "up" not yet
+    // The test driver's own handles on the virtual controllers it plugged in.
+    std::vector<SDL_GameController*> virtual_handles;
+};
+
+// What the sticks ask of the controller this frame: walking as a share of full speed, forward
+// and to the right; turning and looking up in degrees per second.
+struct GamepadSteering {
+    double forward = 0, right = 0;
+    double turn = 0, lift = 0;
+};
+
 struct Engine {
     AppSettings settings;
     WindowSettings window_settings;
@@ -152,6 +176,7 @@ struct Engine {
     WindowExtras extras;
     PauseMark pause_mark;
     PlayerState player;
+    Gamepads gamepads;
 
     UpdateHook update_hook = nullptr;
     InputHook input_hook = nullptr;
@@ -211,6 +236,12 @@ ObjectSlot* find(SceneObject object);
 // Opens the audio device in the background, once the first frame is on screen.
 void start_audio();
 void close_audio();
+// Game controllers: opened as they are plugged in, closed as they go.
+void start_gamepads();  // after SDL_Init
+void gamepad_event(const SDL_Event& event);
+void release_gamepads();  // the window is away: nothing stays held
+GamepadSteering gamepad_steering();
+void close_gamepads();
 // Events, for the frame loop and the test driver.
 void poll_events();
 void handle_window_event(const SDL_WindowEvent& event);

@@ -72,17 +72,25 @@ void advance_player(double dt) {
     PlayerState& p = state();
     if (!p.exists) return;
     if (p.enabled) {
-        if (engine().mouse_lock_wanted && (p.look_dx != 0 || p.look_dy != 0)) {
-            p.heading = std::fmod(p.heading + p.look_dx * look_degrees_per_pixel, 360.0);
-            p.pitch = std::clamp(p.pitch - p.look_dy * look_degrees_per_pixel, -pitch_limit, pitch_limit);
+        const GamepadSteering pad = gamepad_steering();
+        // The mouse turns by its counts of motion, whatever the frame time; a stick by how long it
+        // is held. Both only while the game is in play, when it asks for the mouse.
+        const double turn = p.look_dx * look_degrees_per_pixel + pad.turn * dt;
+        const double lift = -p.look_dy * look_degrees_per_pixel + pad.lift * dt;
+        if (engine().mouse_lock_wanted && (turn != 0 || lift != 0)) {
+            p.heading = std::fmod(p.heading + turn, 360.0);
+            p.pitch = std::clamp(p.pitch + lift, -pitch_limit, pitch_limit);
             apply_turn(p);
         }
-        const double forward = double(p.held[0]) - double(p.held[1]);
-        const double right = double(p.held[3]) - double(p.held[2]);
-        if (forward != 0 || right != 0) {
+        // Keys walk at full speed whichever of them are held; a stick as far as it is tilted. Held
+        // together, they are no faster than either.
+        const Vec3 keys{double(p.held[3]) - double(p.held[2]), 0, double(p.held[0]) - double(p.held[1])};
+        Vec3 walk = keys.normalized() + Vec3{pad.right, 0, pad.forward};
+        if (walk.length() > 1) walk = walk.normalized();
+        if (walk.length() > 0) {
             const double h = radians(p.heading);
             const Vec3 ahead{std::sin(h), 0, std::cos(h)}, side{std::cos(h), 0, -std::sin(h)};
-            const Vec3 step = (ahead * forward + side * right).normalized() * (p.speed * dt);
+            const Vec3 step = (ahead * walk.z + side * walk.x) * (p.speed * dt);
             const Vec3 target = feet(p) + step;
             // The field has an edge: the player is stopped there rather than dropped off it.
             if (floor_distance(p, target) < 1e5) place(p, target);

@@ -2,6 +2,7 @@
 // The first-person controller: a player object carrying the camera at eye height.
 // It walks with W A S D or the arrow keys relative to its heading, turns with the mouse while
 // the mouse is locked (yaw on the body, pitch on the camera), and falls onto colliders below it.
+// A game controller's left stick walks and its right stick looks, under the same conditions.
 
 #include "engine/math.h"
 #include "engine/scene.h"

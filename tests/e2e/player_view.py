@@ -5,7 +5,11 @@ It looks only at what reaches the player: the pixels of the window, the text on 
 back with tesseract), the sound the game mixes (SDL's disk audio driver writes it to a file)
 and where the X pointer is; and it acts only through the real X pointer, buttons and keys.
 
-    python3 tests/e2e/player_view.py path/to/morvinox
+    python3 tests/e2e/player_view.py path/to/morvinox [path/to/libmvx_virtual_gamepad.so]
+
+With the second argument it also plays with a game controller: SDL's own virtual one, plugged
+into the game through LD_PRELOAD (tests/e2e/virtual_gamepad.c) and worked through a file of
+commands, as a player's hands would work a real one.
 
 Needs Xvfb, xdotool, ImageMagick (import, convert), tesseract-ocr and xmessage (x11-utils). On failure it says what
 went wrong and keeps its screenshots, the game's output and the mixed sound in a folder that
@@ -198,8 +202,10 @@ def covers_centre(run):
 
 
 class Session:
-    def __init__(self, binary):
+    def __init__(self, binary, gamepad=None):
         self.binary = os.path.abspath(binary)
+        self.gamepad = os.path.abspath(gamepad) if gamepad else None
+        self.commands = None  # the file the controller's commands go to, one for each start
         self.out = tempfile.mkdtemp(prefix="mvx-player-view-")
         self.home = tempfile.mkdtemp(prefix="mvx-home-")
         self.work = tempfile.mkdtemp(prefix="mvx-work-")
@@ -235,7 +241,14 @@ class Session:
         # Of the caller's environment only PATH: nothing else may steer the game.
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home, "DISPLAY": self.env["DISPLAY"],
                "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": self.audio}
-        log = open(os.path.join(self.out, "game.log"), "wb")
+        starts = 1 if self.commands is None else 2
+        if self.gamepad:
+            # The controller's commands, kept with the test's own records, outside HOME and the
+            # working folder.
+            self.commands = os.path.join(self.out, "gamepad-%d.txt" % starts)
+            open(self.commands, "w").close()
+            env.update(LD_PRELOAD=self.gamepad, MVX_GAMEPAD_COMMANDS=self.commands)
+        log = open(os.path.join(self.out, "game.log" if starts == 1 else "game-%d.log" % starts), "wb")
         self.game = subprocess.Popen([self.binary], cwd=self.work, env=env, stdin=subprocess.DEVNULL,
                                      stdout=log, stderr=log)
 
@@ -279,6 +292,11 @@ class Session:
 
     def in_window(self, x, y):
         return 0 <= x - self.origin[0] < WIDTH and 0 <= y - self.origin[1] < HEIGHT
+
+    def pad(self, *commands):
+        """Works the controller: the game carries out one command a frame, in order."""
+        with open(self.commands, "a") as f:
+            f.write("".join(command + "\n" for command in commands))
 
     def pointer(self, *moves):
         """Where the X pointer is on the screen, after `moves` (xdotool commands) if given:
@@ -424,21 +442,170 @@ def full_circle(s, start):
           "field differ from where it started" % (FULL_CIRCLE // 5, changed))
 
 
-def shoot_three_times(s):
+def click(s):
+    s.x("click", 1)
+
+
+def pull_trigger(s):
+    s.pad("axis righttrigger 1", "axis righttrigger 0")
+
+
+def shoot_three_times(s, fire):
     """Aims at the farthest enemy, the last to reach the player, and shoots it three times,
     with a screenshot after the second hit."""
     size = s.aim(None, timeout=30, name="aimed")
     if s.at_first_shot is None:
         s.at_first_shot = len(s.audio_bytes())
-    s.x("click", 1)
+    fire(s)
     time.sleep(0.3)
     size = s.aim(size, timeout=5, name="hit-2-aimed")
-    s.x("click", 1)
+    fire(s)
     # Long enough for the HUD to show the second hit even at a few frames a second.
     time.sleep(1)
     s.two_hits = s.shot("after-two-hits")
     s.aim(size, timeout=5, name="hit-3-aimed")
-    s.x("click", 1)
+    fire(s)
+
+
+def kill(s, fire, hp, score):
+    """Kills an enemy with three shots, each fired by `fire`, and reads the score one higher
+    afterwards. Only a first try knows that its target took no hit before, so only its second
+    hit must leave the score where it was."""
+    for attempt in (1, 2, 3):
+        s.two_hits = None
+        try:
+            shoot_three_times(s, fire)
+            s.wait_for_hud(None, score + 1, "after-three-hits")
+            break
+        except Failure:
+            if attempt == 1 and s.two_hits:
+                s.expect_hud(s.two_hits, None, score, "after-two-hits")
+            # An enemy that reaches the player is gone, with the hits it took, and one close up
+            # may step into a shot before it arrives: if one did, the kill is tried on another.
+            time.sleep(2)
+            (now_hp, now_score), _ = s.hud(s.shot("kill-spoilt"), "kill-spoilt")
+            if attempt == 3 or now_score != score or now_hp is None or not 0 < now_hp < hp:
+                raise
+            hp = now_hp
+    if attempt == 1:
+        s.expect_hud(s.two_hits, None, score, "after-two-hits")
+
+
+def audible_seconds(s, since):
+    sound = array.array("h", s.audio_bytes()[since:])
+    if sys.byteorder != "little":
+        sound.byteswap()
+    return sum(1 for v in sound if abs(v) >= 300) / 2 / AUDIO_RATE
+
+
+def view_changes(s, before, what, timeout=5):
+    """The first screenshot whose field differs from `before`'s, after `what`."""
+    deadline = time.monotonic() + timeout
+    while True:
+        frame = s.shot()
+        if field_changes(before, frame) >= TURNED:
+            return frame
+        if time.monotonic() > deadline:
+            s.kept += [("unchanged-before", before), ("unchanged-after", frame)]
+            raise Failure("the view did not change within %d s of %s" % (timeout, what))
+
+
+def view_holds_still(s, what, timeout=5):
+    """A screenshot once two taken a moment apart show the same field, after `what`: no stick
+    left pushed, none stuck."""
+    deadline = time.monotonic() + timeout
+    before = s.shot()
+    while True:
+        time.sleep(0.3)
+        frame = s.shot()
+        if field_changes(before, frame) < TURNED:
+            return frame
+        if time.monotonic() > deadline:
+            s.kept += [("still-moving-before", before), ("still-moving-after", frame)]
+            raise Failure("the view still moves %d s after %s" % (timeout, what))
+        before = frame
+
+
+def wait_for_game_over(s, what, timeout=150):
+    deadline = time.monotonic() + timeout
+    while True:
+        s.game_alive()
+        # The red flash of a contact over an enemy is as bright as the banner, but it lasts
+        # only a moment; the banner stays.
+        for _ in range(3):
+            frame = s.shot()
+            if frame.count(is_banner_red, BANNER_BOX, 2) < 150:
+                break
+            time.sleep(0.4)
+        else:
+            return
+        check(time.monotonic() < deadline, "no game-over banner after %s for %d s" % (what, timeout))
+        time.sleep(1)
+
+
+def play_with_controller(s):
+    """A controller plugged in during a game looks, walks and kills; unplugged with its stick
+    held it leaves the view still, and plugged in again it looks again. Then it walks into the
+    enemies until the game is over, where the held stick walks no more, and Start restarts."""
+    s.pad("plug")
+    before = s.shot()
+    s.pad("axis rightx 0.6")
+    view_changes(s, before, "the right stick held to the right")
+    s.pad("axis rightx 0")
+    still = view_holds_still(s, "the right stick went back to its centre")
+    # Backwards, away from the enemies.
+    s.pad("axis lefty 0.8")
+    view_changes(s, still, "the left stick held back")
+    s.pad("axis lefty 0")
+    view_holds_still(s, "the left stick went back to its centre")
+
+    (hp, score), text = s.hud(s.shot("before-trigger-kill"), "before-trigger-kill")
+    check(hp and score == 0, "a new game's HUD should read an HP and 'SCORE: 0', but it reads %r" % text)
+    since = len(s.audio_bytes())
+    kill(s, pull_trigger, hp, 0)
+    time.sleep(0.3)
+    check(audible_seconds(s, since) >= 0.05, "the trigger's shots are not heard")
+
+    before = s.shot()
+    s.pad("axis rightx -0.6")
+    view_changes(s, before, "the right stick held to the left")
+    s.pad("unplug")
+    view_holds_still(s, "the controller was unplugged with its right stick held")
+    s.pad("plug", "axis rightx 0.6")
+    before = s.shot()
+    view_changes(s, before, "the right stick of the controller plugged in again")
+    s.pad("axis rightx 0")
+    view_holds_still(s, "the right stick went back to its centre")
+
+    s.pad("axis lefty -1")
+    wait_for_game_over(s, "walking into the enemies with the left stick")
+    frame = s.shot("game-over-walking")
+    s.expect_hud(frame, 0, 1, "game-over-walking")
+    time.sleep(1.5)
+    later = s.shot("game-over-walking-later")
+    check(field_changes(frame, later) < TURNED, "the left stick still walks after the game is over")
+    s.pad("axis lefty 0", "button start 1", "button start 0")
+    frame = s.wait_for_hud(100, 0, "restarted-by-start")
+    check(frame.count(is_banner_red, BANNER_BOX, 2) < 150, "the game-over banner still shows after Start")
+    expect_locked(s, "again after Start restarted the game")
+
+
+def quit_with_back(s):
+    """The game started again, with a controller plugged in from its start: Back quits."""
+    s.start_game()
+    s.pad("plug")
+    s.window = s.find_window(30)
+    deadline = time.monotonic() + 30
+    while not is_azure(*s.shot().pixel(CX, CY)):
+        s.game_alive()
+        check(time.monotonic() < deadline, "the game started again shows no aiming cursor within 30 s")
+        time.sleep(0.1)
+    s.pad("button back 1", "button back 0")
+    try:
+        status = s.game.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        raise Failure("the game did not quit within 5 s of the controller's Back")
+    check(status == 0, "the game quit with status %d after Back" % status)
 
 
 def away_and_back(s):
@@ -525,27 +692,7 @@ def play(s):
     check(mixed >= AUDIO_RATE * AUDIO_FRAME // 10, "the game mixes no sound (%d bytes in %s)" % (mixed, s.audio))
 
     # The enemies are on their way: kill one first and read the HUD afterwards.
-    # Only a first try knows that its target took no hit before, so only its second hit must
-    # leave the score at 0.
-    hp = 100
-    for attempt in (1, 2, 3):
-        s.two_hits = None
-        try:
-            shoot_three_times(s)
-            s.wait_for_hud(None, 1, "after-three-hits")
-            break
-        except Failure:
-            if attempt == 1 and s.two_hits:
-                s.expect_hud(s.two_hits, None, 0, "after-two-hits")
-            # An enemy that reaches the player is gone, with the hits it took, and one close up
-            # may step into a shot before it arrives: if one did, the kill is tried on another.
-            time.sleep(2)
-            (now_hp, score), _ = s.hud(s.shot("kill-spoilt"), "kill-spoilt")
-            if attempt == 3 or score != 0 or now_hp is None or not 0 < now_hp < hp:
-                raise
-            hp = now_hp
-    if attempt == 1:
-        s.expect_hud(s.two_hits, None, 0, "after-two-hits")
+    kill(s, click, 100, 0)
     s.expect_hud(first, 100, 0, "first-frame")
     away_and_back(s)
 
@@ -553,29 +700,13 @@ def play(s):
     time.sleep(0.3)
     audio = s.audio_bytes()
     check(not audio[: s.at_first_shot].strip(b"\0"), "the sound output holds non-zero samples before any shot")
-    sound = array.array("h", audio[s.at_first_shot :])
-    if sys.byteorder != "little":
-        sound.byteswap()
-    heard = sum(1 for v in sound if abs(v) >= 300) / 2 / AUDIO_RATE
+    heard = audible_seconds(s, s.at_first_shot)
     check(heard > 0, "no sound after the shots: nothing audible in the %d samples mixed since the first click"
-          % len(sound))
+          % ((len(audio) - s.at_first_shot) // 2))
     check(heard >= 0.05, "the shots are heard for only %.3f s" % heard)
 
     # Stand still while the enemies walk in, until no HP is left.
-    deadline = time.monotonic() + 150
-    while True:
-        s.game_alive()
-        # The red flash of a contact over an enemy is as bright as the banner, but it lasts
-        # only a moment; the banner stays.
-        for _ in range(3):
-            frame = s.shot()
-            if frame.count(is_banner_red, BANNER_BOX, 2) < 150:
-                break
-            time.sleep(0.4)
-        else:
-            break
-        check(time.monotonic() < deadline, "no game-over banner after standing still for 150 s")
-        time.sleep(1)
+    wait_for_game_over(s, "standing still")
     s.pointer_over(*BELOW)
     frame = s.shot("game-over")
     banner = s.ocr(frame, is_banner_red, BANNER_BOX, 2, "banner")
@@ -605,6 +736,9 @@ def play(s):
     expect_locked(s, "again after restarting")
     s.turn(100)
 
+    if s.gamepad:
+        play_with_controller(s)
+
     s.x("key", "Escape")
     try:
         status = s.game.wait(timeout=5)
@@ -618,18 +752,23 @@ def play(s):
         left = [path for path in left if not allowed(path)]
         check(not left, "the game left files in its %s: %s" % (what, left))
 
+    if s.gamepad:
+        quit_with_back(s)
+
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: %s path/to/morvinox" % sys.argv[0])
+    if len(sys.argv) not in (2, 3):
+        sys.exit("usage: %s path/to/morvinox [path/to/libmvx_virtual_gamepad.so]" % sys.argv[0])
     if not os.access(sys.argv[1], os.X_OK):
         sys.exit("FAIL: %s is not an executable" % sys.argv[1])
+    if len(sys.argv) == 3 and not os.path.isfile(sys.argv[2]):
+        sys.exit("FAIL: %s is not there" % sys.argv[2])
     for tool in ("Xvfb", "xdotool", "import", "convert", "tesseract", "xmessage"):
         if not shutil.which(tool):
             sys.exit("FAIL: %s is not installed" % tool)
 
     started = time.monotonic()
-    session = Session(sys.argv[1])
+    session = Session(*sys.argv[1:])
     try:
         play(session)
     except BaseException as error:

@@ -1,0 +1,302 @@
+// Game controllers in SDL's standard layout: opened as they are plugged in, at start or later, and
+// closed as they go. The sticks steer the first-person controller each frame; the fire buttons,
+// Start and Back reach the game's input hook as the mouse button and the keys they stand for.
+// Any number may be plugged in; they all steer the one player.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/internal.h"
+
+namespace engine {
+namespace detail {
+namespace {
+
+// A stick at rest is seldom at its centre, and a worn one drifts: within this share of full tilt
+// it reads as at rest. Beyond it the tilt is measured afresh from the edge of the dead zone, so
+// the slowest walk or turn is as slow as the stick can go, with no jump at the edge.
+constexpr double stick_dead_zone = 0.2;
+// Sticks reach their rim unevenly, worn ones and the diagonals least: this far counts as full.
+constexpr double stick_full_tilt = 0.95;
+// Walking follows the tilt; looking follows its square, so that small tilts aim finely and full
+// tilt still turns fast.
+constexpr double walk_curve = 1;
+constexpr double look_curve = 2;
+constexpr double look_degrees_per_second = 180;
+// The trigger fires once it passes the upper mark and may fire again only after it has fallen
+// below the lower one: a finger trembling on one mark makes one shot.
+constexpr double trigger_pulled_at = 0.5;
+constexpr double trigger_released_at = 0.3;
+
+Gamepads& pads() { return engine().gamepads; }
+
+// The player has left the window: no key reaches it then, and no controller does either.
+bool window_away() {
+    const Engine& e = engine();
+    return !e.focused || e.minimised;
+}
+
+double axis(SDL_GameController* controller, SDL_GameControllerAxis which) {
+    return std::clamp(SDL_GameControllerGetAxis(controller, which) / 32767.0, -1.0, 1.0);
+}
+
+struct Stick {
+    double x = 0, y = 0;  // right and down, as SDL has them
+};
+
+Stick read_stick(SDL_GameController* controller, SDL_GameControllerAxis x_axis, SDL_GameControllerAxis y_axis,
+                 double curve) {
+    const Stick raw{axis(controller, x_axis), axis(controller, y_axis)};
+    // Radial, so that a stick pushed along a diagonal is as dead near the centre as along an axis.
+    const double tilt = std::hypot(raw.x, raw.y);
+    if (tilt <= stick_dead_zone) return {};
+    const double share = std::min(1.0, (tilt - stick_dead_zone) / (stick_full_tilt - stick_dead_zone));
+    const double scale = std::pow(share, curve) / tilt;
+    return {raw.x * scale, raw.y * scale};
+}
+
+// Two controllers pushed the same way together go no faster than one.
+Stick at_most_full(Stick s) {
+    const double length = std::hypot(s.x, s.y);
+    return length > 1 ? Stick{s.x / length, s.y / length} : s;
+}
+
+OpenGamepad* find_pad(SDL_JoystickID id) {
+    for (OpenGamepad& pad : pads().open)
+        if (pad.id == id) return &pad;
+    return nullptr;
+}
+
+// Like a mouse's one button: "down" when the first fire button goes down, "up" when the last
+// goes up, whichever controllers they are on.
+void update_firing() {
+    Gamepads& g = pads();
+    const bool firing =
+        std::ranges::any_of(g.open, [](const OpenGamepad& pad) { return pad.trigger_pulled || pad.shoulder_held; });
+    if (firing == g.firing) return;
+    g.firing = firing;
+    if (engine().input_hook) engine().input_hook(firing ? "left mouse down" : "left mouse up");
+}
+
+void open_pad(int device_index) {
+    SDL_GameController* controller = SDL_GameControllerOpen(device_index);
+    if (!controller) {
+        std::fprintf(stderr, "morvinox: cannot open a game controller (%s); it is ignored\n", SDL_GetError());
+        return;
+    }
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    // SDL counts opens: a controller already open is only held once more, and let go again here.
+    if (find_pad(id)) {
+        SDL_GameControllerClose(controller);
+        return;
+    }
+    pads().open.push_back({.controller = controller, .id = id});
+}
+
+// A controller that goes leaves nothing held: its sticks no longer count, and its fire button
+// is let go.
+void close_pad(SDL_JoystickID id) {
+    auto& open = pads().open;
+    const auto pad = std::ranges::find(open, id, &OpenGamepad::id);
+    if (pad == open.end()) return;
+    SDL_GameControllerClose(pad->controller);
+    open.erase(pad);
+    update_firing();
+}
+
+void key(std::string_view name, bool pressed) {
+    const InputHook hook = engine().input_hook;
+    if (!hook) return;
+    if (pressed)
+        hook(name);
+    else
+        hook(std::string(name) + " up");
+}
+
+}  // namespace
+
+void start_gamepads() {
+    // What a controller may do while the window is away is the engine's to decide (nothing, as for
+    // the keys); SDL would instead drop the input whenever no window has the focus, which a hidden
+    // one never gets.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        std::fprintf(stderr, "morvinox: no game controllers (%s); playing with mouse and keyboard\n", SDL_GetError());
+        return;
+    }
+    pads().started = true;
+}
+
+void gamepad_event(const SDL_Event& event) {
+    const bool away = window_away();
+    switch (event.type) {
+        case SDL_JOYDEVICEADDED:
+            // A game controller comes as a controller too, and is opened then.
+            if (!SDL_IsGameController(event.jdevice.which)) {
+                const char* name = SDL_JoystickNameForIndex(event.jdevice.which);
+                std::fprintf(
+                    stderr,
+                    "morvinox: the joystick \"%s\" has no game-controller layout that SDL knows; it is ignored\n",
+                    name ? name : "unnamed");
+            }
+            break;
+        case SDL_CONTROLLERDEVICEADDED: open_pad(event.cdevice.which); break;
+        case SDL_CONTROLLERDEVICEREMOVED: close_pad(event.cdevice.which); break;
+        case SDL_CONTROLLERAXISMOTION: {
+            OpenGamepad* pad = find_pad(event.caxis.which);
+            if (!pad || away || event.caxis.axis != SDL_CONTROLLER_AXIS_TRIGGERRIGHT) break;
+            const double pull = event.caxis.value / 32767.0;
+            if (pull >= trigger_pulled_at)
+                pad->trigger_pulled = true;
+            else if (pull <= trigger_released_at)
+                pad->trigger_pulled = false;
+            update_firing();
+            break;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            OpenGamepad* pad = find_pad(event.cbutton.which);
+            if (!pad || away) break;
+            const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+            switch (event.cbutton.button) {
+                case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+                    pad->shoulder_held = down;
+                    update_firing();
+                    break;
+                case SDL_CONTROLLER_BUTTON_START: key("r", down); break;
+                case SDL_CONTROLLER_BUTTON_BACK: key("escape", down); break;
+                default: break;
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+void release_gamepads() {
+    for (OpenGamepad& pad : pads().open) pad.trigger_pulled = pad.shoulder_held = false;
+    update_firing();
+}
+
+GamepadSteering gamepad_steering() {
+    if (window_away()) return {};
+    Stick walk, look;
+    for (const OpenGamepad& pad : pads().open) {
+        const Stick left = read_stick(pad.controller, SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY, walk_curve);
+        const Stick right =
+            read_stick(pad.controller, SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_RIGHTY, look_curve);
+        walk = {walk.x + left.x, walk.y + left.y};
+        look = {look.x + right.x, look.y + right.y};
+    }
+    walk = at_most_full(walk);
+    look = at_most_full(look);
+    return {.forward = -walk.y,
+            .right = walk.x,
+            .turn = look.x * look_degrees_per_second,
+            .lift = -look.y * look_degrees_per_second};
+}
+
+void close_gamepads() {
+    Gamepads& g = pads();
+    for (const OpenGamepad& pad : g.open) SDL_GameControllerClose(pad.controller);
+    for (SDL_GameController* handle : g.virtual_handles) SDL_GameControllerClose(handle);
+    g = {};
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+// --- Test driver -----------------------------------------------------------------------------
+
+namespace {
+
+SDL_GameController* virtual_handle(int id) {
+    for (SDL_GameController* handle : pads().virtual_handles)
+        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(handle)) == id) return handle;
+    return nullptr;
+}
+
+SDL_GameControllerAxis sdl_axis(GamepadAxis a) {
+    switch (a) {
+        case GamepadAxis::left_x: return SDL_CONTROLLER_AXIS_LEFTX;
+        case GamepadAxis::left_y: return SDL_CONTROLLER_AXIS_LEFTY;
+        case GamepadAxis::right_x: return SDL_CONTROLLER_AXIS_RIGHTX;
+        case GamepadAxis::right_y: return SDL_CONTROLLER_AXIS_RIGHTY;
+        case GamepadAxis::left_trigger: return SDL_CONTROLLER_AXIS_TRIGGERLEFT;
+        case GamepadAxis::right_trigger: return SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+    }
+    return SDL_CONTROLLER_AXIS_INVALID;
+}
+
+SDL_GameControllerButton sdl_button(GamepadButton b) {
+    switch (b) {
+        case GamepadButton::a: return SDL_CONTROLLER_BUTTON_A;
+        case GamepadButton::back: return SDL_CONTROLLER_BUTTON_BACK;
+        case GamepadButton::start: return SDL_CONTROLLER_BUTTON_START;
+        case GamepadButton::left_shoulder: return SDL_CONTROLLER_BUTTON_LEFTSHOULDER;
+        case GamepadButton::right_shoulder: return SDL_CONTROLLER_BUTTON_RIGHTSHOULDER;
+    }
+    return SDL_CONTROLLER_BUTTON_INVALID;
+}
+
+}  // namespace
+
+int attach_virtual_gamepad() {
+    if (!pads().started) return -1;
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (index < 0) return -1;
+    SDL_GameController* handle = SDL_GameControllerOpen(index);
+    if (!handle) {
+        SDL_JoystickDetachVirtual(index);
+        return -1;
+    }
+    pads().virtual_handles.push_back(handle);
+    return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(handle));
+}
+
+int attach_virtual_joystick() {
+    if (!pads().started) return -1;
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 4, 0);
+    return index < 0 ? -1 : SDL_JoystickGetDeviceInstanceID(index);
+}
+
+void detach_virtual_device(int id) {
+    auto& handles = pads().virtual_handles;
+    if (SDL_GameController* handle = virtual_handle(id)) {
+        SDL_GameControllerClose(handle);
+        std::erase(handles, handle);
+    }
+    for (int index = 0; index < SDL_NumJoysticks(); ++index) {
+        if (SDL_JoystickGetDeviceInstanceID(index) == id) {
+            SDL_JoystickDetachVirtual(index);
+            break;
+        }
+    }
+}
+
+void set_virtual_gamepad_axis(int id, GamepadAxis which, double value) {
+    SDL_GameController* handle = virtual_handle(id);
+    if (!handle) return;
+    const SDL_GameControllerButtonBind bind = SDL_GameControllerGetBindForAxis(handle, sdl_axis(which));
+    if (bind.bindType != SDL_CONTROLLER_BINDTYPE_AXIS) return;
+    const bool trigger = which == GamepadAxis::left_trigger || which == GamepadAxis::right_trigger;
+    // SDL's virtual controller reads a trigger over its axis's whole range, at rest at the bottom.
+    const double raw = trigger ? -32768 + std::clamp(value, 0.0, 1.0) * 65535 : std::clamp(value, -1.0, 1.0) * 32767;
+    SDL_JoystickSetVirtualAxis(SDL_GameControllerGetJoystick(handle), bind.value.axis, Sint16(std::lround(raw)));
+}
+
+void set_virtual_gamepad_button(int id, GamepadButton which, bool pressed) {
+    SDL_GameController* handle = virtual_handle(id);
+    if (!handle) return;
+    const SDL_GameControllerButtonBind bind = SDL_GameControllerGetBindForButton(handle, sdl_button(which));
+    if (bind.bindType != SDL_CONTROLLER_BINDTYPE_BUTTON) return;
+    SDL_JoystickSetVirtualButton(SDL_GameControllerGetJoystick(handle), bind.value.button,
+                                 pressed ? SDL_PRESSED : SDL_RELEASED);
+}
+
+int gamepads_open() { return int(pads().open.size()); }
+
+}  // namespace engine
