@@ -123,6 +123,16 @@ TEST_F(Pause, ThePausedPictureIsDimmedAndSaysSo) {
     EXPECT_GT(white_pixels(paused, 440, 300, 840, 420), 2000);
     EXPECT_EQ(white_pixels(paused, 0, 300, 440, 420), 0) << "centred";
 
+    // A window resized while paused is drawn again, the mark laid out afresh for its size.
+    engine::resize_window(960, 540);
+    step(1.0 / 60, 1, true);
+    const engine::Image resized = engine::capture_frame();
+    ASSERT_EQ(resized.width, 960);
+    EXPECT_GT(white_pixels(resized, 330, 225, 630, 315), 1000);
+    EXPECT_EQ(white_pixels(resized, 0, 225, 330, 315), 0) << "centred";
+    EXPECT_EQ(white_pixels(resized, 630, 225, 960, 315), 0) << "centred";
+    engine::resize_window(1280, 720);
+
     engine::inject_focus(true);
     step(1.0 / 60, 1, true);
     const engine::Image back = engine::capture_frame();
