@@ -377,14 +377,7 @@ class Session:
         pointer itself goes is no sign of it: X merely holds it inside the window."""
         before = self.shot()
         self.x("mousemove_relative", "--", step, 0)
-        deadline = time.monotonic() + 5
-        while True:
-            frame = self.shot()
-            if field_changes(before, frame) >= TURNED:
-                return frame
-            if time.monotonic() > deadline:
-                self.kept += [("not-turned-before", before), ("not-turned-after", frame)]
-                raise Failure("the view did not turn within 5 s of a mouse motion of %d pixels" % step)
+        return view_changes(self, before, "a mouse motion of %d pixels" % step)
 
     def aim(self, size, timeout, name):
         """Turns with the mouse until an enemy covers the centre of the view, and returns its
