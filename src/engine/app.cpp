@@ -159,6 +159,11 @@ Engine* engine_if_open() { return the_engine.get(); }
 
 std::string unique_name(const char* prefix) { return prefix + std::to_string(++engine().names); }
 
+bool window_away() {
+    const Engine& e = engine();
+    return !e.focused || e.minimised;
+}
+
 void apply_mouse_lock() {
     Engine& e = engine();
     const bool lock = e.mouse_lock_wanted && e.focused;
@@ -305,10 +310,7 @@ void set_mouse_lock(bool on) {
 bool mouse_locked() { return engine().mouse_lock_wanted; }
 bool mouse_held() { return engine().mouse_lock_wanted && engine().focused; }
 // A game that wants the mouse is in play; one that has let it go (game over) has nothing to wait for.
-bool paused() {
-    const Engine& e = engine();
-    return e.mouse_lock_wanted && (!e.focused || e.minimised);
-}
+bool paused() { return engine().mouse_lock_wanted && window_away(); }
 
 void quit() { engine().quit = true; }
 bool quit_requested() { return engine().quit; }

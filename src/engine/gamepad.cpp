@@ -31,12 +31,6 @@ constexpr double trigger_released_at = 0.3;
 
 Gamepads& pads() { return engine().gamepads; }
 
-// The player has left the window: no key reaches it then, and no controller does either.
-bool window_away() {
-    const Engine& e = engine();
-    return !e.focused || e.minimised;
-}
-
 double axis(SDL_GameController* controller, SDL_GameControllerAxis which) {
     return std::clamp(SDL_GameControllerGetAxis(controller, which) / 32767.0, -1.0, 1.0);
 }

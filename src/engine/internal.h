@@ -223,6 +223,9 @@ void layout_hud();     // after a resize
 void preload_fonts();  // what the first frame did not need
 void layout_player_cursor();
 void destroy_hud();
+// The player has left the window (the focus lost, or minimised): no key reaches the game then,
+// and no controller does either.
+bool window_away();
 void apply_mouse_lock();
 void apply_window_extras();   // after the window settings change
 void release_exit_button();   // the pointer is held: the button is neither under it nor pressed

@@ -23,11 +23,11 @@ const Colour button_idle{0.20, 0.26, 0.36, 0.85}, button_hovered{0.30, 0.40, 0.5
 
 WindowExtras& extras() { return engine().extras; }
 
-Ogre::OverlayContainer* make_panel(const Ogre::MaterialPtr& material) {
+Ogre::OverlayContainer* make_panel(Ogre::Overlay* overlay, const Ogre::MaterialPtr& material) {
     auto* panel = make_flat_panel("mvx/extra/");
     panel->setMetricsMode(Ogre::GMM_PIXELS);
     panel->setMaterial(material);
-    extras().overlay->add2D(panel);
+    overlay->add2D(panel);
     return panel;
 }
 
@@ -93,19 +93,12 @@ void place_pause_mark() {
 
 void make_pause_mark() {
     PauseMark& m = engine().pause_mark;
-    auto& overlays = Ogre::OverlayManager::getSingleton();
-    m.overlay = overlays.create("mvx/pause");
+    m.overlay = Ogre::OverlayManager::getSingleton().create("mvx/pause");
     m.overlay->setZOrder(249);  // over the HUD, under the Exit button and the frame-rate counter
     m.dim_material = make_hud_material(pause_dim);
     m.text_material = make_hud_material(colours::white);
-    m.dim = make_flat_panel("mvx/pause/");
-    m.dim->setMetricsMode(Ogre::GMM_PIXELS);
-    m.dim->setMaterial(m.dim_material);
-    m.overlay->add2D(m.dim);
-    m.text = static_cast<Ogre::TextAreaOverlayElement*>(
-        overlays.createOverlayElement("TextArea", unique_name("mvx/pause-text/")));
-    m.text->setMetricsMode(Ogre::GMM_PIXELS);
-    m.dim->addChild(m.text);
+    m.dim = make_panel(m.overlay, m.dim_material);
+    m.text = make_text(m.dim);
     place_pause_mark();
 }
 
@@ -129,9 +122,9 @@ void apply_window_extras() {
         x.button_material = make_hud_material(button_idle);
         x.counter_text_material = make_hud_material(colours::white);
         x.button_text_material = make_hud_material(colours::white);
-        x.counter = make_panel(x.counter_material);
+        x.counter = make_panel(x.overlay, x.counter_material);
         x.counter_text = make_text(x.counter);
-        x.button = make_panel(x.button_material);
+        x.button = make_panel(x.overlay, x.button_material);
         x.button_text = make_text(x.button);
         x.rate_caption = "FPS: --";
     }
