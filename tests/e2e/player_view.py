@@ -415,6 +415,15 @@ class Session:
 # --- The round ------------------------------------------------------------------------------
 
 
+def expect_quit(s, after):
+    """The game ends by itself, with status 0, within 5 s of `after`."""
+    try:
+        status = s.game.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        raise Failure("the game did not quit within 5 s of %s" % after)
+    check(status == 0, "the game quit with status %d after %s" % (status, after))
+
+
 def expect_locked(s, when):
     """While the game holds the mouse, X keeps the pointer inside the window. It does so from
     the frame that gains the focus or starts the game, so a moment is allowed for it."""
@@ -594,11 +603,7 @@ def quit_with_back(s):
         check(time.monotonic() < deadline, "the game started again shows no aiming cursor within 30 s")
         time.sleep(0.1)
     s.pad("button back 1", "button back 0")
-    try:
-        status = s.game.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        raise Failure("the game did not quit within 5 s of the controller's Back")
-    check(status == 0, "the game quit with status %d after Back" % status)
+    expect_quit(s, "the controller's Back")
 
 
 def away_and_back(s):
@@ -733,11 +738,7 @@ def play(s):
         play_with_controller(s)
 
     s.x("key", "Escape")
-    try:
-        status = s.game.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        raise Failure("the game did not quit within 5 s of Escape")
-    check(status == 0, "the game quit with status %d after Escape" % status)
+    expect_quit(s, "Escape")
     # The graphics driver's shader cache belongs to the driver, and is all that HOME may gain.
     for folder, what, allowed in ((s.home, "HOME", drivers_cache), (s.work, "working folder", lambda _: False)):
         left = sorted(os.path.relpath(os.path.join(top, name), folder)
