@@ -4,6 +4,7 @@
 // a log, a configuration file and a cache folder under HOME and may open a dialog.
 
 #include "engine/internal.h"
+#include "engine/renderer.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -64,23 +66,37 @@ void setup_resources() {
     groups.addResourceLocation(font_dir, "FileSystem", resource_group);
 }
 
-// Loads the renderer's plugin and starts it: most of its time goes to the GL driver finding its
-// way around the display, which needs nothing of SDL's, so it runs beside SDL's own start-up.
-// An error comes back as its text: the exception itself may belong to the plugin.
-void start_renderer(Engine& e, std::string& failure) {
+// Finds the first row the display gives a context for, then loads that row's plugin and starts
+// it: most of the time goes to the GL driver finding its way around the display, which needs
+// nothing of SDL's, so it runs beside SDL's own start-up until it needs SDL's window. Ogre's
+// renderer takes the connection of the context current as it loads, so the context is current
+// here then. An error comes back as its text: the exception itself may belong to the plugin.
+void start_renderer(Engine& e, std::future<unsigned long> sdl_window, std::string& failure) {
     try {
-        e.root->loadPlugin(MVX_OGRE_PLUGIN_DIR "/RenderSystem_GL3Plus");
-        Ogre::RenderSystem* rs = e.root->getRenderSystemByName("OpenGL 3+ Rendering Subsystem");
-        if (!rs) throw StartupError("the engine's OpenGL 3 renderer is missing");
-        // Programs made of separate stages, so that the world's one vertex shader serves both of
-        // its fragment shaders and the renderer compiles it once.
-        rs->setConfigOption("Separate Shader Objects", "Yes");
+        e.gl = std::make_unique<GlContext>(e.settings.renderer);
+        const unsigned long window = sdl_window.get();
+        if (!window) return;  // SDL's failure says more
+        e.gl->make_current(window);
+        const RendererRow& row = e.gl->row();
+        const std::string plugin = std::string(MVX_OGRE_PLUGIN_DIR "/") + row.plugin;
+        try {
+            e.root->loadPlugin(plugin);
+        } catch (const Ogre::Exception&) {
+            throw StartupError(std::string("the engine's renderer for ") + row.name + " is missing (" + plugin +
+                               ".so cannot be loaded)");
+        }
+        Ogre::RenderSystem* rs = e.root->getRenderSystemByName(row.render_system);
+        if (!rs) throw StartupError(std::string("the engine's renderer for ") + row.name + " is missing");
+        // Programs made of separate stages, so that the world's one vertex shader serves every
+        // fragment shader and the renderer compiles it once. Only the OpenGL 3+ renderer has them.
+        if (row.renderer == Renderer::gl3) rs->setConfigOption("Separate Shader Objects", "Yes");
         e.root->setRenderSystem(rs);
         e.root->initialise(false);
+        e.gl->release();
     } catch (const StartupError& error) {
         failure = error.what();
     } catch (const std::exception& error) {
-        failure = std::string("cannot start the 3-D engine (OpenGL 3 is needed): ") + error.what();
+        failure = std::string("cannot start the 3-D engine: ") + error.what();
     }
 }
 
@@ -114,10 +130,13 @@ SDL_SysWMinfo x11_window_info(SDL_Window* window) {
 }
 
 void open_sdl_window(Engine& e, const AppSettings& s) {
-    // Ogre's renderer speaks GLX, so SDL must use X11 too, not whatever else it finds.
-    if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // Every renderer draws through GLX, so SDL must use X11 too, whatever SDL_VIDEODRIVER names
+    // for the player's other games: in a Wayland session that is Xwayland.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        throw StartupError(std::string("cannot open a window, no display: ") + SDL_GetError());
+        throw StartupError(std::string("cannot open a window, no display: the game draws through X11 (Xwayland in a "
+                                       "Wayland session) and none could be reached: ") +
+                           SDL_GetError());
     // A game without controllers still plays: their failure is not the display's.
     start_gamepads();
     // Mouse look reads SDL's relative motion as it comes: XInput2's raw, unaccelerated deltas where
@@ -142,14 +161,23 @@ void open_sdl_window(Engine& e, const AppSettings& s) {
     }
 }
 
-// Ogre draws into the window SDL made.
+// Ogre draws into the window SDL made, with the context current on it.
 void open_render_window(Engine& e, const AppSettings& s) {
     Ogre::NameValuePairList options;
-    options["externalWindowHandle"] = std::to_string(x11_window_info(e.sdl_window).info.x11.window);
+    options["currentGLContext"] = "true";
     options["vsync"] = s.vsync ? "true" : "false";
     options["gamma"] = "false";
     e.window = e.root->createRenderWindow("MVX", unsigned(s.width), unsigned(s.height), false, &options);
     XSetIOErrorHandler(display_lost);
+}
+
+// What Ogre has made of its renderer stays; only what lies outside it is closed.
+void abandon_renderer(Engine& e) {
+    static_cast<void>(e.root.release());
+    static_cast<void>(e.gl.release());
+    e.overlay_system = nullptr;
+    e.scene = nullptr;
+    e.window = nullptr;
 }
 
 }  // namespace
@@ -197,10 +225,14 @@ void open_application(const AppSettings& settings) {
         std::string renderer_failure;
         {
             const GenericEventsHeld generic_events;
-            std::thread renderer(start_renderer, std::ref(e), std::ref(renderer_failure));
+            const ProbeErrorTrap probe_errors;
+            std::promise<unsigned long> sdl_window;
+            std::thread renderer(start_renderer, std::ref(e), sdl_window.get_future(), std::ref(renderer_failure));
             try {
                 open_sdl_window(e, settings);
+                sdl_window.set_value(x11_window_info(e.sdl_window).info.x11.window);
             } catch (...) {
+                sdl_window.set_value(0);
                 renderer.join();
                 throw;
             }
@@ -208,6 +240,8 @@ void open_application(const AppSettings& settings) {
         }
         // The display's own failure says the most; the renderer's comes next.
         if (!renderer_failure.empty()) throw StartupError(renderer_failure);
+        e.renderer_started = true;
+        e.gl->make_current(x11_window_info(e.sdl_window).info.x11.window);
         e.overlay_system = new Ogre::OverlaySystem();
         open_render_window(e, settings);
 
@@ -250,11 +284,15 @@ void open_application(const AppSettings& settings) {
     } catch (const StartupError& error) {
         failure = error.what();
     } catch (const std::exception& error) {
-        failure = std::string("cannot start the 3-D engine (OpenGL 3 is needed): ") + error.what();
+        failure = std::string("cannot start the 3-D engine") +
+                  (e.gl ? std::string(" with ") + e.gl->row().name : std::string()) + ": " + error.what();
     }
     if (start_log) start_log->start_up_done(failure.empty());
     // Torn down only once the exception is gone: its code may live in a plugin being unloaded.
     if (!failure.empty()) {
+        // Ogre 1.12 cannot always tear down a renderer that failed half-way (its buffer manager
+        // outlives the context it reports to); the process is about to end, so it is left as is.
+        if (e.renderer_started) abandon_renderer(e);
         close_application();
         throw StartupError(failure);
     }
@@ -275,6 +313,8 @@ void close_application() {
         e.root->shutdown();
         e.root.reset();
     }
+    // After Ogre, which drew with it.
+    e.gl.reset();
     close_gamepads();
     if (e.sdl_window) SDL_DestroyWindow(e.sdl_window);
     close_audio();
@@ -284,6 +324,11 @@ void close_application() {
 }
 
 bool application_open() { return the_engine != nullptr; }
+
+Renderer renderer() { return engine().gl->row().renderer; }
+const char* renderer_name(Renderer renderer) {
+    return renderer == Renderer::automatic ? "the display's best" : renderer_row(renderer).name;
+}
 
 void apply_window_settings(const WindowSettings& s) {
     Engine& e = engine();

@@ -10,9 +10,19 @@
 
 namespace engine {
 
-// The engine could not start: no display, no OpenGL 3 context, missing engine files.
+// The engine could not start: no display, no OpenGL the renderers can draw with, missing engine
+// files.
 struct StartupError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// The ways the engine can draw, best first; each is tried in turn on what the display offers.
+enum class Renderer {
+    automatic,  // the first of the rows below that the display offers
+    gl3,        // OpenGL 3.3 core or later, through Ogre's OpenGL 3+ renderer
+    gles3,      // OpenGL ES 3.0 or later, through Ogre's OpenGL ES 2.x renderer
+    gl2,        // OpenGL 2.1 or a later compatibility context, through Ogre's OpenGL renderer
+    gles2,      // OpenGL ES 2.0, through Ogre's OpenGL ES 2.x renderer
 };
 
 struct AppSettings {
@@ -22,7 +32,14 @@ struct AppSettings {
     bool vsync = true;
     // Frames no faster than the display refreshes, vsync or not; benchmarks turn it off.
     bool paced = true;
+    // The game never sets this; the test driver and the benchmarks force a row with it.
+    Renderer renderer = Renderer::automatic;
 };
+
+// The row the open application draws with.
+Renderer renderer();
+// Its name for people: "OpenGL 3.3", "OpenGL ES 3.0", "OpenGL 2.1", "OpenGL ES 2.0".
+const char* renderer_name(Renderer renderer);
 
 struct WindowSettings {
     std::string title;

@@ -18,6 +18,7 @@
 #include "engine/app.h"
 #include "engine/hud.h"
 #include "engine/math.h"
+#include "engine/renderer.h"
 #include "engine/scene.h"
 
 namespace engine::detail {
@@ -154,6 +155,8 @@ struct Engine {
     AppSettings settings;
     WindowSettings window_settings;
     SDL_Window* sdl_window = nullptr;
+    std::unique_ptr<GlContext> gl;  // the renderer's context and display connection
+    bool renderer_started = false;  // Ogre's renderer is loaded and started
     std::unique_ptr<Ogre::LogManager> log_manager;
     std::unique_ptr<Ogre::Root> root;
     Ogre::RenderWindow* window = nullptr;

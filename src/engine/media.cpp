@@ -19,29 +19,45 @@ namespace {
 // vertex colours: faces are flat and nothing in the world turns but the gun, which keeps the
 // light it has in the hand. So the stage only places the corners, tints them, and scales the
 // image coordinates: by the tile count on the ground, by one on the HUD. A text's outline is
-// drawn with the same corners moved by a few pixels.
-const char* const world_vertex = R"(#version 150
-in vec4 vertex;
-in vec4 colour;
-in vec2 uv0;
+// drawn with the same corners moved by a few pixels. Each source is written once for every
+// shading language; GlContext::shader_source puts the language's prologue before it.
+const char* const world_vertex = R"(
+ATTRIBUTE vec4 vertex;
+ATTRIBUTE vec4 colour;
+ATTRIBUTE vec2 uv0;
 uniform mat4 world_view_proj;
 uniform vec4 diffuse;
 uniform float tiles;
 uniform vec2 offset;
-out vec4 v_colour;
-out vec2 v_tile;
+VARYING vec4 v_colour;
+VARYING vec2 v_tile;
+#ifndef HAS_DERIVATIVES
+// Where the fragment stage cannot measure a pixel's footprint on the floor, it works it out
+// from the floor's geometry: how far the point is, how high the eye stands over the floor, and
+// how many tiles one pixel's angle spans at unit distance.
+uniform mat4 world_view;
+uniform float fov;
+uniform float viewport_height;
+VARYING vec3 v_view;
+VARYING float v_height;
+VARYING float v_tile_pixel;
+#endif
 void main() {
     gl_Position = world_view_proj * vertex;
     gl_Position.xy += offset * gl_Position.w;
     v_colour = diffuse * colour;
     v_tile = uv0 * tiles;
+#ifndef HAS_DERIVATIVES
+    v_view = (world_view * vertex).xyz;
+    v_height = dot(normalize(world_view[1].xyz), v_view);
+    v_tile_pixel = tiles / max(length(world_view[0].xyz), 1e-6) * 2.0 * tan(0.5 * fov) / max(viewport_height, 1.0);
+#endif
 }
 )";
 
 // Faces, boxes and the sky: the colour as lit, or as the sky's gradient has it.
-const char* const solid_fragment = R"(#version 150
-in vec4 v_colour;
-out vec4 fragColour;
+const char* const solid_fragment = R"(
+VARYING vec4 v_colour;
 void main() { fragColour = v_colour; }
 )";
 
@@ -49,13 +65,24 @@ void main() { fragColour = v_colour; }
 // that the nearest seam covers, along each axis, so the seams stay crisp close up and thin into
 // their average far off, with nothing to shimmer. Past half a tile, the footprint would start to
 // reach the next seam and beat against the pixel grid; the plain average takes over there.
-const char* const tiled_fragment = R"(#version 150
-in vec4 v_colour;
-in vec2 v_tile;
-out vec4 fragColour;
+// Without derivatives the footprint is the one along the view, the longer of the two, on both
+// axes: the seams that run away from the eye come out a little softer, and none shimmers.
+const char* const tiled_fragment = R"(
+VARYING vec4 v_colour;
+VARYING vec2 v_tile;
+#ifndef HAS_DERIVATIVES
+VARYING vec3 v_view;
+VARYING float v_height;
+VARYING float v_tile_pixel;
+#endif
 const float seam = 1.0 / 16.0, seam_shade = 0.31;
 void main() {
+#ifdef HAS_DERIVATIVES
     vec2 footprint = max(fwidth(v_tile), 1e-4);
+#else
+    float distance_away = length(v_view);
+    vec2 footprint = vec2(max(v_tile_pixel * distance_away * distance_away / max(abs(v_height), 1e-3), 1e-4));
+#endif
     vec2 to_seam = abs(fract(v_tile + 0.5) - 0.5);
     vec2 overlap = min(to_seam + 0.5 * footprint, 0.5 * seam) - max(to_seam - 0.5 * footprint, -0.5 * seam);
     vec2 cover = max(overlap, 0.0) / footprint;
@@ -67,11 +94,10 @@ void main() {
 // Panels and text alike: the colour, as opaque as the image is, a one-texel white one for panels
 // and the glyphs for text. Nothing is drawn where the image is clear. The colour leaves the shader
 // already weighted by its opacity, which makes blending cheaper for the renderer to compile.
-const char* const hud_fragment = R"(#version 150
-in vec4 v_colour;
-in vec2 v_tile;
+const char* const hud_fragment = R"(
+VARYING vec4 v_colour;
+VARYING vec2 v_tile;
 uniform sampler2D image;
-out vec4 fragColour;
 void main() {
     float opacity = v_colour.a * texture(image, v_tile).a;
     if (opacity <= 0.0) discard;
@@ -82,9 +108,12 @@ void main() {
 const char* const white_image = "mvx/white";
 const char* const hud_fragment_name = "mvx/hud.fs";
 
-void make_program(const char* name, Ogre::GpuProgramType type, const char* source) {
-    auto program = Ogre::HighLevelGpuProgramManager::getSingleton().createProgram(name, resource_group, "glsl", type);
-    program->setSource(source);
+void make_program(const char* name, Ogre::GpuProgramType type, const char* body) {
+    const GlContext& gl = *engine().gl;
+    auto program = Ogre::HighLevelGpuProgramManager::getSingleton().createProgram(name, resource_group,
+                                                                                  gl.row().shading_language, type);
+    program->setSource(
+        gl.shader_source(type == Ogre::GPT_VERTEX_PROGRAM ? ShaderStage::vertex : ShaderStage::fragment, body));
     program->load();
 }
 
@@ -220,6 +249,11 @@ void use_world_vertex(Ogre::Pass& pass, const char* fragment, double tiles) {
     vp->setNamedAutoConstant("world_view_proj", Ogre::GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
     vp->setNamedAutoConstant("diffuse", Ogre::GpuProgramParameters::ACT_SURFACE_DIFFUSE_COLOUR);
     vp->setNamedConstant("tiles", float(tiles));
+    if (!engine().gl->has_derivatives()) {
+        vp->setNamedAutoConstant("world_view", Ogre::GpuProgramParameters::ACT_WORLDVIEW_MATRIX);
+        vp->setNamedAutoConstant("fov", Ogre::GpuProgramParameters::ACT_FOV);
+        vp->setNamedAutoConstant("viewport_height", Ogre::GpuProgramParameters::ACT_VIEWPORT_HEIGHT);
+    }
 }
 
 enum class Surface { solid, floor, sky };

@@ -1,0 +1,283 @@
+// The renderer's choice: the first row whose context the display gives, asked of GLX directly on
+// a connection Ogre then shares, so that Ogre is handed a context it accepts and never tears
+// down a renderer it half made. The context asked for first is the one the game draws with;
+// nothing is made only to be thrown away.
+
+#include "engine/renderer.h"
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <span>
+#include <string>
+
+namespace engine::detail {
+
+namespace {
+
+constexpr std::array<RendererRow, 4> rows{{
+    {Renderer::gl3, "OpenGL 3.3", "RenderSystem_GL3Plus", "OpenGL 3+ Rendering Subsystem", "glsl"},
+    {Renderer::gles3, "OpenGL ES 3.0", "RenderSystem_GLES2", "OpenGL ES 2.x Rendering Subsystem", "glsles"},
+    {Renderer::gl2, "OpenGL 2.1", "RenderSystem_GL", "OpenGL Rendering Subsystem", "glsl"},
+    {Renderer::gles2, "OpenGL ES 2.0", "RenderSystem_GLES2", "OpenGL ES 2.x Rendering Subsystem", "glsles"},
+}};
+
+// What each row asks of GLX_ARB_create_context. Below 3.2 a desktop context is a compatibility
+// one without saying so, and may come back newer than asked.
+struct ContextRequest {
+    int major, minor, profile;  // profile 0: none named
+};
+
+ContextRequest request_for(Renderer renderer) {
+    switch (renderer) {
+        case Renderer::gl3: return {3, 3, GLX_CONTEXT_CORE_PROFILE_BIT_ARB};
+        case Renderer::gles3: return {3, 0, GLX_CONTEXT_ES2_PROFILE_BIT_EXT};
+        case Renderer::gl2: return {2, 1, 0};
+        case Renderer::gles2: return {2, 0, GLX_CONTEXT_ES2_PROFILE_BIT_EXT};
+        case Renderer::automatic: break;
+    }
+    return {};
+}
+
+std::atomic<Display*> probed_display{nullptr};
+std::atomic<bool> probe_failed{false};
+XErrorHandler handler_before_trap = nullptr;
+
+// A refused context comes back as an X error on the probing connection; any other error is
+// handled as it would have been without the trap.
+int note_probe_error(Display* display, XErrorEvent* error) {
+    if (display == probed_display.load()) {
+        probe_failed = true;
+        return 0;
+    }
+    return handler_before_trap ? handler_before_trap(display, error) : 0;
+}
+
+bool has_word(const char* list, const char* word) {
+    if (!list) return false;
+    const std::size_t length = std::strlen(word);
+    for (const char* at = std::strstr(list, word); at; at = std::strstr(at + 1, word))
+        if ((at == list || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) return true;
+    return false;
+}
+
+std::string visual_class_name(int visual_class) {
+    switch (visual_class) {
+        case StaticGray: return "static grey";
+        case GrayScale: return "greyscale";
+        case StaticColor: return "static colour";
+        case PseudoColor: return "colour-mapped";
+        case TrueColor: return "true colour";
+        case DirectColor: return "direct colour";
+        default: return "unknown";
+    }
+}
+
+}  // namespace
+
+const RendererRow& renderer_row(Renderer renderer) {
+    for (const RendererRow& row : rows)
+        if (row.renderer == renderer) return row;
+    return rows.front();
+}
+
+struct GlContext::Glx {
+    Display* display = nullptr;
+    GLXFBConfig config = nullptr;
+    GLXContext context = nullptr;
+    PFNGLXCREATECONTEXTATTRIBSARBPROC create_context = nullptr;
+    bool es_profiles = false;   // GLX_EXT_create_context_es2_profile
+    bool es1_profiles = false;  // GLX_EXT_create_context_es_profile
+    bool checked_extensions = false;
+
+    ~Glx() {
+        if (context) glXDestroyContext(display, context);
+        if (display) {
+            probed_display = nullptr;
+            XCloseDisplay(display);
+        }
+    }
+
+    GLXContext try_context(ContextRequest request) const {
+        if (!create_context) return nullptr;
+        if (request.profile == GLX_CONTEXT_ES2_PROFILE_BIT_EXT && !es_profiles) return nullptr;
+        if (request.profile == GLX_CONTEXT_ES2_PROFILE_BIT_EXT && request.major == 1 && !es1_profiles) return nullptr;
+        int attributes[7] = {GLX_CONTEXT_MAJOR_VERSION_ARB,
+                             request.major,
+                             GLX_CONTEXT_MINOR_VERSION_ARB,
+                             request.minor,
+                             None,
+                             None,
+                             None};
+        if (request.profile) {
+            attributes[4] = GLX_CONTEXT_PROFILE_MASK_ARB;
+            attributes[5] = request.profile;
+        }
+        probe_failed = false;
+        GLXContext made = create_context(display, config, nullptr, True, attributes);
+        XSync(display, False);
+        if (made && probe_failed) {
+            glXDestroyContext(display, made);
+            made = nullptr;
+        }
+        return made;
+    }
+
+    // The newest version below the rows' that the display gives, for the message that says
+    // what it offers: only asked once no row has worked.
+    std::string offered(bool es) const {
+        constexpr ContextRequest desktop[] = {{2, 0, 0}, {1, 5, 0}, {1, 4, 0}, {1, 3, 0},
+                                              {1, 2, 0}, {1, 1, 0}, {1, 0, 0}};
+        constexpr ContextRequest embedded[] = {{1, 1, GLX_CONTEXT_ES2_PROFILE_BIT_EXT},
+                                               {1, 0, GLX_CONTEXT_ES2_PROFILE_BIT_EXT}};
+        for (const ContextRequest& request :
+             es ? std::span<const ContextRequest>(embedded) : std::span<const ContextRequest>(desktop))
+            if (GLXContext made = try_context(request)) {
+                glXDestroyContext(display, made);
+                return std::string(es ? "OpenGL ES " : "OpenGL ") + std::to_string(request.major) + "." +
+                       std::to_string(request.minor);
+            }
+        return {};
+    }
+};
+
+GlContext::GlContext(Renderer wanted) : glx(std::make_unique<Glx>()) {
+    Glx& g = *glx;
+    g.display = XOpenDisplay(nullptr);
+    if (!g.display) throw StartupError("cannot open a window, no display");
+    probed_display = g.display;
+    int error_base = 0, event_base = 0;
+    if (!glXQueryExtension(g.display, &error_base, &event_base))
+        throw StartupError("needs OpenGL 2.1 or OpenGL ES 2.0; this display has no OpenGL at all (no GLX)");
+
+    // The window is made in the display's own visual, so the context must draw in that one.
+    const int screen = DefaultScreen(g.display);
+    const VisualID visual = XVisualIDFromVisual(DefaultVisual(g.display, screen));
+    int count = 0;
+    GLXFBConfig* configs = glXGetFBConfigs(g.display, screen, &count);
+    int best_score = -1;
+    for (int i = 0; i < count; ++i) {
+        auto attribute = [&](int name) {
+            int value = 0;
+            glXGetFBConfigAttrib(g.display, configs[i], name, &value);
+            return value;
+        };
+        if (VisualID(attribute(GLX_VISUAL_ID)) != visual || !(attribute(GLX_RENDER_TYPE) & GLX_RGBA_BIT) ||
+            !(attribute(GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) || !attribute(GLX_DOUBLEBUFFER) ||
+            attribute(GLX_DEPTH_SIZE) < 16)
+            continue;
+        // Deep depth first; no multisampling, which nothing here asks for; no slow configuration.
+        const int score = std::min(attribute(GLX_DEPTH_SIZE), 24) * 4 - (attribute(GLX_SAMPLES) > 0 ? 2 : 0) -
+                          (attribute(GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG ? 1 : 0);
+        if (score > best_score) {
+            best_score = score;
+            g.config = configs[i];
+        }
+    }
+    if (configs) XFree(configs);
+    if (!g.config) {
+        XVisualInfo pattern{};
+        pattern.visualid = visual;
+        int matched = 0;
+        XVisualInfo* info = XGetVisualInfo(g.display, VisualIDMask, &pattern, &matched);
+        const int depth = info ? info->depth : DefaultDepth(g.display, screen);
+        const std::string kind = info ? visual_class_name(info->c_class) : "unknown";
+        if (info) XFree(info);
+        throw StartupError("cannot draw on this display: its colours are " + std::to_string(depth) + "-bit " + kind +
+                           ", and OpenGL draws only in true colour of 15 bits or more with a depth buffer");
+    }
+
+    const char* extensions = glXQueryExtensionsString(g.display, screen);
+    if (has_word(extensions, "GLX_ARB_create_context"))
+        g.create_context = reinterpret_cast<PFNGLXCREATECONTEXTATTRIBSARBPROC>(
+            glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
+    g.es_profiles = has_word(extensions, "GLX_EXT_create_context_es2_profile");
+    g.es1_profiles = has_word(extensions, "GLX_EXT_create_context_es_profile");
+
+    for (const RendererRow& row : rows) {
+        if (wanted != Renderer::automatic && row.renderer != wanted) continue;
+        if ((g.context = g.try_context(request_for(row.renderer)))) {
+            chosen = &row;
+            break;
+        }
+    }
+    if (chosen) return;
+    if (wanted != Renderer::automatic)
+        throw StartupError(std::string("this display does not offer ") + renderer_row(wanted).name +
+                           ", which the test asked for");
+    if (!g.create_context)
+        throw StartupError(
+            "needs OpenGL 2.1 or OpenGL ES 2.0; this display's OpenGL cannot say which (no GLX_ARB_create_context)");
+    const std::string desktop = g.offered(false), embedded = g.offered(true);
+    std::string offers = "neither";
+    if (!desktop.empty() && !embedded.empty())
+        offers = "only " + desktop + " and " + embedded;
+    else if (!desktop.empty() || !embedded.empty())
+        offers = "only " + desktop + embedded;
+    throw StartupError("needs OpenGL 2.1 or OpenGL ES 2.0; this display offers " + offers);
+}
+
+GlContext::~GlContext() = default;
+
+void GlContext::make_current(unsigned long window) {
+    if (!glXMakeCurrent(glx->display, window, glx->context))
+        throw StartupError(std::string("cannot draw into the window with ") + chosen->name);
+    if (glx->checked_extensions) return;
+    glx->checked_extensions = true;
+    // Only the ES 2.0 row's language lacks them, where the driver has not the extension.
+    if (chosen->renderer == Renderer::gles2)
+        derivatives =
+            has_word(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), "GL_OES_standard_derivatives");
+}
+
+void GlContext::release() { glXMakeCurrent(glx->display, None, nullptr); }
+
+std::string GlContext::shader_source(ShaderStage stage, const char* body) const {
+    const bool vertex = stage == ShaderStage::vertex;
+    std::string source;
+    switch (chosen->renderer) {
+        case Renderer::automatic:
+        case Renderer::gl3:
+            source = vertex ? "#version 150\n#define ATTRIBUTE in\n#define VARYING out\n"
+                            : "#version 150\n#define VARYING in\nout vec4 fragColour;\n";
+            break;
+        case Renderer::gles3:
+            // Positions and depth in full precision: ES 3 guarantees it in both stages.
+            source = vertex ? "#version 300 es\nprecision highp float;\n#define ATTRIBUTE in\n#define VARYING out\n"
+                            : "#version 300 es\nprecision highp float;\n#define VARYING in\nout vec4 fragColour;\n";
+            break;
+        case Renderer::gl2:
+            source = vertex ? "#version 120\n#define ATTRIBUTE attribute\n#define VARYING varying\n"
+                            : "#version 120\n#define VARYING varying\n#define fragColour gl_FragColor\n"
+                              "#define texture texture2D\n";
+            break;
+        case Renderer::gles2:
+            source = "#version 100\n";
+            if (!vertex && derivatives) source += "#extension GL_OES_standard_derivatives : enable\n";
+            // A fragment stage has full precision only where the driver says so; where it has not
+            // (Mali-400 and its like) medium is all there is.
+            source += vertex ? "precision highp float;\n#define ATTRIBUTE attribute\n#define VARYING varying\n"
+                             : "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\n"
+                               "precision mediump float;\n#endif\n#define VARYING varying\n"
+                               "#define fragColour gl_FragColor\n#define texture texture2D\n";
+            break;
+    }
+    if (derivatives) source += "#define HAS_DERIVATIVES 1\n";
+    return source + body;
+}
+
+ProbeErrorTrap::ProbeErrorTrap() { handler_before_trap = XSetErrorHandler(note_probe_error); }
+
+ProbeErrorTrap::~ProbeErrorTrap() {
+    // SDL may have put a handler of its own over the trap since; that one stays.
+    const XErrorHandler current = XSetErrorHandler(handler_before_trap);
+    if (current != note_probe_error) XSetErrorHandler(current);
+}
+
+}  // namespace engine::detail

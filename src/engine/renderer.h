@@ -1,0 +1,68 @@
+#pragma once
+// Private to src/engine: which of Ogre's renderers draws, chosen from what the display offers
+// before Ogre sees a context, and the shading language each one's shaders are written in.
+
+#include <memory>
+#include <string>
+
+#include "engine/app.h"
+
+namespace engine::detail {
+
+// One way of drawing: the context asked of the display, the renderer handed it, and the
+// shading language of its shaders.
+struct RendererRow {
+    Renderer renderer;
+    const char* name;              // for people: "OpenGL 3.3"
+    const char* plugin;            // Ogre's plugin, in the plugin folder the build was configured with
+    const char* render_system;     // the render system the plugin registers
+    const char* shading_language;  // Ogre's name for the shaders' language
+};
+
+const RendererRow& renderer_row(Renderer renderer);
+
+enum class ShaderStage { vertex, fragment };
+
+// The display connection and the OpenGL context that Ogre's renderer draws with. It is made
+// row by row, before Ogre loads, so that Ogre is only ever handed a context it accepts; Ogre
+// shares the connection and takes the context as current when the render window is made.
+class GlContext {
+public:
+    // Throws StartupError saying what the game needs and what the display offers.
+    explicit GlContext(Renderer wanted);
+    ~GlContext();
+    GlContext(const GlContext&) = delete;
+    GlContext& operator=(const GlContext&) = delete;
+
+    const RendererRow& row() const { return *chosen; }
+    // Whether fragment shaders have screen-space derivatives: OpenGL ES 2.0 has them only as an
+    // extension. Known once the context has been current.
+    bool has_derivatives() const { return derivatives; }
+    // Makes the context current on this thread, drawing into the X window; throws StartupError.
+    void make_current(unsigned long window);
+    void release();
+
+    // A shader's source in the row's language: its prologue, then the body, which is written
+    // once for every row: ATTRIBUTE and VARYING for the stages' inputs and outputs, texture()
+    // and fragColour as in GLSL 1.50, and HAS_DERIVATIVES defined where fwidth() can be used.
+    std::string shader_source(ShaderStage stage, const char* body) const;
+
+private:
+    struct Glx;
+    std::unique_ptr<Glx> glx;
+    const RendererRow* chosen = nullptr;
+    bool derivatives = true;
+};
+
+// While it lives, X errors on the probing connection are noted rather than fatal. Installed on
+// the main thread around the whole start-up, before any other thread talks to the display, so
+// that SDL's own short-lived handlers nest inside it.
+class ProbeErrorTrap {
+public:
+    ProbeErrorTrap();
+    ~ProbeErrorTrap();
+    ProbeErrorTrap(const ProbeErrorTrap&) = delete;
+    ProbeErrorTrap& operator=(const ProbeErrorTrap&) = delete;
+};
+
+}  // namespace engine::detail
