@@ -5,12 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
+#include <string>
 
 #include "core/game.h"
 #include "engine/app.h"
 #include "engine/random.h"
 #include "engine/scene.h"
 #include "world/world.h"
+
+namespace engine {
+inline void PrintTo(Renderer renderer, std::ostream* out) { *out << renderer_name(renderer); }
+}  // namespace engine
 
 namespace mvx_test {
 
@@ -20,8 +26,9 @@ class Game : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::seed_random(20261215);
-        mvx::start_up({.hidden = true});
+        mvx::start_up({.hidden = true, .renderer = renderer_under_test()});
     }
+    virtual engine::Renderer renderer_under_test() const { return engine::Renderer::automatic; }
     void TearDown() override { engine::close_application(); }
 
     // A field with no enemies, for tests that place their own.
@@ -52,6 +59,34 @@ protected:
         mvx::damage_player(10);
     }
 };
+
+// The same game drawn by each of the renderer's rows in turn, forced as the display would give it.
+class GameOnEachRenderer : public Game, public ::testing::WithParamInterface<engine::Renderer> {
+protected:
+    void SetUp() override {
+        Game::SetUp();
+        ASSERT_EQ(engine::renderer(), GetParam()) << "drawn by " << engine::renderer_name(engine::renderer());
+    }
+    engine::Renderer renderer_under_test() const override { return GetParam(); }
+};
+
+inline std::string renderer_test_name(const ::testing::TestParamInfo<engine::Renderer>& info) {
+    switch (info.param) {
+        case engine::Renderer::gl3: return "OpenGL33";
+        case engine::Renderer::gles3: return "OpenGLES30";
+        case engine::Renderer::gl2: return "OpenGL21";
+        case engine::Renderer::gles2: return "OpenGLES20";
+        case engine::Renderer::automatic: break;
+    }
+    return "automatic";
+}
+
+// Runs the suite's tests on each row.
+#define ON_EACH_RENDERER(suite)                                                                                       \
+    INSTANTIATE_TEST_SUITE_P(Renderers, suite,                                                                        \
+                             ::testing::Values(engine::Renderer::gl3, engine::Renderer::gles3, engine::Renderer::gl2, \
+                                               engine::Renderer::gles2),                                              \
+                             renderer_test_name)
 
 inline void expect_near(Vec3 actual, Vec3 expected, double tolerance = 1e-9) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);

@@ -4,6 +4,8 @@ namespace mvx_test {
 namespace {
 
 using Health = Game;
+using HealthOnEachRenderer = GameOnEachRenderer;
+ON_EACH_RENDERER(HealthOnEachRenderer);
 
 TEST_F(Health, TenStrikesEndAGameBegunWithFullHealth) {
     for (int strike = 1; strike <= 10; ++strike) {
@@ -105,7 +107,7 @@ int red_text_bands(const engine::Image& frame, int x0, int x1, int y0, int y1) {
     return bands;
 }
 
-TEST_F(Health, TheFlashCoversTheViewAndTheBannerReadsTwoLinesAtTheCentre) {
+TEST_P(HealthOnEachRenderer, TheFlashCoversTheViewAndTheBannerReadsTwoLinesAtTheCentre) {
     clear_field();
     mvx::gun.set_enabled(false);
     step(0, 1, true);
@@ -134,7 +136,7 @@ TEST_F(Health, TheFlashCoversTheViewAndTheBannerReadsTwoLinesAtTheCentre) {
 
 // Red enemies stand behind the red banner: the letters must still stand out. Right around them
 // the outline is dark; without it, there would be the enemies' own red.
-TEST_F(Health, TheBannerReadsOverAWallOfRedEnemies) {
+TEST_P(HealthOnEachRenderer, TheBannerReadsOverAWallOfRedEnemies) {
     clear_field();
     mvx::gun.set_enabled(false);
     for (int x = -5; x <= 5; ++x) place_enemy({double(x), 1, 3});

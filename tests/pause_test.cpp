@@ -14,6 +14,8 @@ namespace mvx_test {
 namespace {
 
 using Pause = Game;
+using PauseOnEachRenderer = GameOnEachRenderer;
+ON_EACH_RENDERER(PauseOnEachRenderer);
 
 // Everything a frame could change.
 struct Snapshot {
@@ -106,7 +108,7 @@ int white_pixels(const engine::Image& frame, int x0, int y0, int x1, int y1) {
     return n;
 }
 
-TEST_F(Pause, ThePausedPictureIsDimmedAndSaysSo) {
+TEST_P(PauseOnEachRenderer, ThePausedPictureIsDimmedAndSaysSo) {
     clear_field();
     step(1.0 / 60, 1, true);
     const engine::Image playing = engine::capture_frame();

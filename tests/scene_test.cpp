@@ -1,9 +1,15 @@
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include "game_fixture.h"
 
 namespace mvx_test {
 namespace {
 
 using Scene = Game;
+using SceneOnEachRenderer = GameOnEachRenderer;
+ON_EACH_RENDERER(SceneOnEachRenderer);
 using engine::SceneObject;
 
 SceneObject box(Vec3 position, Vec3 scale = {1, 2, 1}) {
@@ -96,6 +102,58 @@ TEST_F(Scene, DelayedDestructionHappensWhenItsTimeHasPassed) {
     step(1.0 / 60);
     EXPECT_FALSE(object.alive());
     EXPECT_EQ(engine::scene_counts().pending_destructions, 0);
+}
+
+// The floor's tiles, down a column of the view: near the player each seam that crosses it is a
+// crisp line, fully dark at its middle and narrow against the tile; far off, where a pixel spans
+// most of a tile, the column is the tiles' average, which stays put as the player walks, with no
+// seam flickering through it as it would on a floor drawn without antialiasing.
+void expect_crisp_seams_near_and_an_even_floor_far() {
+    for (const mvx::Enemy& e : mvx::enemies) engine::destroy(e.object);
+    mvx::enemies.clear();
+    mvx::gun.set_enabled(false);
+    engine::step_frame(0, true);
+    const engine::Image frame = engine::capture_frame();
+    const int w = frame.width, h = frame.height, column = w / 2 + 60;
+    std::vector<int> near;
+    for (int y = h - 1; y > h * 3 / 4; --y) near.push_back(frame.at(column, y, 1));
+    const int tile = *std::ranges::max_element(near);
+    ASSERT_GT(tile, 100) << "the floor is drawn";
+    int seams = 0, seam_pixels = 0, edge_pixels = 0;
+    for (std::size_t i = 0; i < near.size(); ++i) {
+        const bool dark = near[i] < tile * 0.75;
+        seam_pixels += dark;
+        seams += dark && (i == 0 || near[i - 1] >= tile * 0.75);
+        edge_pixels += !dark && near[i] < tile * 0.95;
+    }
+    EXPECT_GE(seams, 2) << "seams fully dark at their middle near the player";
+    EXPECT_LE(edge_pixels, 2 * seams) << "with an edge of one pixel at most on either side";
+    EXPECT_LT(seam_pixels * 8, int(near.size())) << "and narrow: a sixteenth of a tile";
+
+    mvx::player.set_position({0, 0, 0.37});
+    engine::step_frame(0, true);
+    const engine::Image walked = engine::capture_frame();
+    int worst = 0;
+    for (int y = h / 2 + 29; y <= h / 2 + 33; ++y)
+        for (int x = w / 4; x < w * 3 / 4; ++x)
+            worst = std::max(worst, std::abs(frame.at(x, y, 1) - walked.at(x, y, 1)));
+    EXPECT_LT(worst, tile * 0.12) << "far off, a step changes the floor's shade by little";
+}
+
+TEST_P(SceneOnEachRenderer, TheFloorsSeamsAreCrispNearAndEvenFar) { expect_crisp_seams_near_and_an_even_floor_far(); }
+
+// OpenGL ES 2.0 without derivatives, as on some Mali boards: the footprint comes from the
+// floor's geometry, and the floor must look the same.
+class SceneWithoutDerivatives : public Game {
+protected:
+    void SetUp() override {
+        engine::seed_random(20261215);
+        mvx::start_up({.hidden = true, .renderer = engine::Renderer::gles2, .derivatives = false});
+    }
+};
+
+TEST_F(SceneWithoutDerivatives, TheFloorsSeamsAreCrispNearAndEvenFar) {
+    expect_crisp_seams_near_and_an_even_floor_far();
 }
 
 }  // namespace

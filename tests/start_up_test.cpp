@@ -10,6 +10,8 @@ namespace mvx_test {
 namespace {
 
 using StartUp = Game;
+using StartUpOnEachRenderer = GameOnEachRenderer;
+ON_EACH_RENDERER(StartUpOnEachRenderer);
 
 TEST_F(StartUp, LeavesTheOpeningState) {
     EXPECT_EQ(engine::window_settings().title, "MVX - Morvinox");
@@ -92,7 +94,7 @@ bool is_orange(int r, int g, int b) { return r > 150 && g > 60 && g < 160 && b <
 bool is_azure(int r, int g, int b) { return b > 200 && g > 90 && g < 170 && r < 60; }
 bool is_white(int r, int g, int b) { return r > 220 && g > 220 && b > 220; }
 
-TEST_F(StartUp, FirstFrameShowsTheHudTheGunAndTheEnemies) {
+TEST_P(StartUpOnEachRenderer, FirstFrameShowsTheHudTheGunAndTheEnemies) {
     step(1.0 / 60, 1, true);
     const engine::Image frame = engine::capture_frame();
     ASSERT_EQ(frame.width, 1280);
@@ -106,7 +108,7 @@ TEST_F(StartUp, FirstFrameShowsTheHudTheGunAndTheEnemies) {
     EXPECT_GT(count_pixels(frame, {w / 2 - 12, h / 2 - 12, w / 2 + 12, h / 2 + 12}, is_azure), 20) << "cursor";
 }
 
-TEST_F(StartUp, EnemyToThePlayersRightShowsOnTheRight) {
+TEST_P(StartUpOnEachRenderer, EnemyToThePlayersRightShowsOnTheRight) {
     clear_field();
     const struct {
         double x;

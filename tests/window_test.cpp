@@ -8,6 +8,8 @@ namespace mvx_test {
 namespace {
 
 using Window = Game;
+using WindowOnEachRenderer = GameOnEachRenderer;
+ON_EACH_RENDERER(WindowOnEachRenderer);
 
 struct Box {
     int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, count = 0;
@@ -27,7 +29,7 @@ Box find_pixels(const engine::Image& f, int y_from, int y_to, Pred pred, int x_t
     return box;
 }
 
-TEST_F(Window, OtherSizesKeepTheHudLayoutAndAnUnstretchedView) {
+TEST_P(WindowOnEachRenderer, OtherSizesKeepTheHudLayoutAndAnUnstretchedView) {
     clear_field();
     place_enemy({0, 1, 8});  // 1 wide, 2 tall, straight ahead
     mvx::gun.set_enabled(false);
@@ -115,7 +117,7 @@ bool overlap(engine::PixelBox a, engine::PixelBox b) {
 // The frame-rate counter and the exit button are sized like the HUD, from the largest 16:9 area in
 // the window: from a small window to a 4K one, each keeps its share, inside the window and clear
 // of the counters and the title.
-TEST_F(Window, TheExtrasKeepTheirShareOfTheWindowAtAnySize) {
+TEST_P(WindowOnEachRenderer, TheExtrasKeepTheirShareOfTheWindowAtAnySize) {
     double button_share = 0, counter_share = 0;
     for (const auto& [w, h] : {std::pair{1280, 720},
                                {320, 180},

@@ -73,7 +73,7 @@ void setup_resources() {
 // here then. An error comes back as its text: the exception itself may belong to the plugin.
 void start_renderer(Engine& e, std::future<unsigned long> sdl_window, std::string& failure) {
     try {
-        e.gl = std::make_unique<GlContext>(e.settings.renderer);
+        e.gl = std::make_unique<GlContext>(e.settings.renderer, e.settings.derivatives);
         const unsigned long window = sdl_window.get();
         if (!window) return;  // SDL's failure says more
         e.gl->make_current(window);

@@ -34,6 +34,9 @@ struct AppSettings {
     bool paced = true;
     // The game never sets this; the test driver and the benchmarks force a row with it.
     Renderer renderer = Renderer::automatic;
+    // The test driver's: false draws as a driver without screen-space derivatives in its shaders
+    // would (only OpenGL ES 2.0 may lack them).
+    bool derivatives = true;
 };
 
 // The row the open application draws with.

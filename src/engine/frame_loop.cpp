@@ -128,9 +128,14 @@ Image capture_frame() {
     Image image;
     image.width = int(e.window->getWidth());
     image.height = int(e.window->getHeight());
-    image.rgb.resize(std::size_t(image.width) * image.height * 3);
-    Ogre::PixelBox box(Ogre::uint32(image.width), Ogre::uint32(image.height), 1, Ogre::PF_BYTE_RGB, image.rgb.data());
+    const std::size_t pixels = std::size_t(image.width) * image.height;
+    // Four bytes a pixel: the one layout OpenGL ES reads back in.
+    std::vector<std::uint8_t> rgba(pixels * 4);
+    Ogre::PixelBox box(Ogre::uint32(image.width), Ogre::uint32(image.height), 1, Ogre::PF_BYTE_RGBA, rgba.data());
     e.window->copyContentsToMemory(box, box, Ogre::RenderTarget::FB_BACK);
+    image.rgb.resize(pixels * 3);
+    for (std::size_t i = 0; i < pixels; ++i)
+        for (std::size_t c = 0; c < 3; ++c) image.rgb[i * 3 + c] = rgba[i * 4 + c];
     return image;
 }
 

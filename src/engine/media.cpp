@@ -108,20 +108,23 @@ void main() {
 const char* const white_image = "mvx/white";
 const char* const hud_fragment_name = "mvx/hud.fs";
 
-void make_program(const char* name, Ogre::GpuProgramType type, const char* body) {
-    const GlContext& gl = *engine().gl;
-    auto program = Ogre::HighLevelGpuProgramManager::getSingleton().createProgram(name, resource_group,
-                                                                                  gl.row().shading_language, type);
-    program->setSource(
-        gl.shader_source(type == Ogre::GPT_VERTEX_PROGRAM ? ShaderStage::vertex : ShaderStage::fragment, body));
-    program->load();
-}
+const ShaderBody shaders[] = {
+    {"mvx/world.vs", ShaderStage::vertex, world_vertex},
+    {"mvx/solid.fs", ShaderStage::fragment, solid_fragment},
+    {"mvx/tiled.fs", ShaderStage::fragment, tiled_fragment},
+    {hud_fragment_name, ShaderStage::fragment, hud_fragment},
+};
 
 void make_shaders() {
-    make_program("mvx/world.vs", Ogre::GPT_VERTEX_PROGRAM, world_vertex);
-    make_program("mvx/solid.fs", Ogre::GPT_FRAGMENT_PROGRAM, solid_fragment);
-    make_program("mvx/tiled.fs", Ogre::GPT_FRAGMENT_PROGRAM, tiled_fragment);
-    make_program(hud_fragment_name, Ogre::GPT_FRAGMENT_PROGRAM, hud_fragment);
+    const GlContext& gl = *engine().gl;
+    for (const ShaderBody& shader : shaders) {
+        const bool vertex = shader.stage == ShaderStage::vertex;
+        auto program = Ogre::HighLevelGpuProgramManager::getSingleton().createProgram(
+            shader.name, resource_group, gl.row().shading_language,
+            vertex ? Ogre::GPT_VERTEX_PROGRAM : Ogre::GPT_FRAGMENT_PROGRAM);
+        program->setSource(gl.shader_source(shader.stage, shader.body));
+        program->load();
+    }
 }
 
 // A mesh as the renderer receives it. Every mesh here, and every HUD panel and line of text, has
@@ -273,6 +276,8 @@ Ogre::MaterialPtr world_material(const std::string& name, Colour colour, double 
 }
 
 }  // namespace
+
+std::span<const ShaderBody> shader_bodies() { return shaders; }
 
 void declare_vertex_layout(Ogre::VertexDeclaration& layout) {
     layout.addElement(0, 0, Ogre::VET_FLOAT3, Ogre::VES_POSITION);

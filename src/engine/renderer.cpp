@@ -147,18 +147,32 @@ struct GlContext::Glx {
     }
 };
 
-GlContext::GlContext(Renderer wanted) : glx(std::make_unique<Glx>()) {
+GlContext::GlContext(Renderer wanted, bool derivatives_allowed)
+    : glx(std::make_unique<Glx>()), derivatives_allowed(derivatives_allowed) {
     Glx& g = *glx;
     g.display = XOpenDisplay(nullptr);
     if (!g.display) throw StartupError("cannot open a window, no display");
     probed_display = g.display;
+
+    // The window is made in the display's own visual, so the context must draw in that one; a
+    // display of few colours (8-bit, colour-mapped) has no OpenGL visual, often no GLX at all.
+    const int screen = DefaultScreen(g.display);
+    const VisualID visual = XVisualIDFromVisual(DefaultVisual(g.display, screen));
+    XVisualInfo pattern{};
+    pattern.visualid = visual;
+    int matched = 0;
+    XVisualInfo* info = XGetVisualInfo(g.display, VisualIDMask, &pattern, &matched);
+    const int depth = info ? info->depth : DefaultDepth(g.display, screen);
+    const bool true_colour = info && (info->c_class == TrueColor || info->c_class == DirectColor);
+    const std::string colours = std::to_string(depth) + "-bit " + (info ? visual_class_name(info->c_class) : "unknown");
+    if (info) XFree(info);
+    const std::string unusable_colours =
+        "cannot draw on this display: its colours are " + colours + ", and OpenGL needs true colour of 15 bits or more";
+    if (!true_colour || depth < 15) throw StartupError(unusable_colours);
     int error_base = 0, event_base = 0;
     if (!glXQueryExtension(g.display, &error_base, &event_base))
         throw StartupError("needs OpenGL 2.1 or OpenGL ES 2.0; this display has no OpenGL at all (no GLX)");
 
-    // The window is made in the display's own visual, so the context must draw in that one.
-    const int screen = DefaultScreen(g.display);
-    const VisualID visual = XVisualIDFromVisual(DefaultVisual(g.display, screen));
     int count = 0;
     GLXFBConfig* configs = glXGetFBConfigs(g.display, screen, &count);
     int best_score = -1;
@@ -181,17 +195,11 @@ GlContext::GlContext(Renderer wanted) : glx(std::make_unique<Glx>()) {
         }
     }
     if (configs) XFree(configs);
-    if (!g.config) {
-        XVisualInfo pattern{};
-        pattern.visualid = visual;
-        int matched = 0;
-        XVisualInfo* info = XGetVisualInfo(g.display, VisualIDMask, &pattern, &matched);
-        const int depth = info ? info->depth : DefaultDepth(g.display, screen);
-        const std::string kind = info ? visual_class_name(info->c_class) : "unknown";
-        if (info) XFree(info);
-        throw StartupError("cannot draw on this display: its colours are " + std::to_string(depth) + "-bit " + kind +
-                           ", and OpenGL draws only in true colour of 15 bits or more with a depth buffer");
-    }
+    if (!g.config)
+        throw StartupError(
+            "cannot draw on this display: OpenGL has no double-buffered drawing with a depth buffer "
+            "in its " +
+            colours + " visual");
 
     const char* extensions = glXQueryExtensionsString(g.display, screen);
     if (has_word(extensions, "GLX_ARB_create_context"))
@@ -230,6 +238,7 @@ void GlContext::make_current(unsigned long window) {
         throw StartupError(std::string("cannot draw into the window with ") + chosen->name);
     if (glx->checked_extensions) return;
     glx->checked_extensions = true;
+    derivatives = derivatives_allowed;
     // Only the ES 2.0 row's language lacks them, where the driver has not the extension.
     if (chosen->renderer == Renderer::gles2)
         derivatives =
@@ -238,10 +247,10 @@ void GlContext::make_current(unsigned long window) {
 
 void GlContext::release() { glXMakeCurrent(glx->display, None, nullptr); }
 
-std::string GlContext::shader_source(ShaderStage stage, const char* body) const {
+std::string shader_source(Renderer renderer, ShaderStage stage, bool derivatives, const char* body) {
     const bool vertex = stage == ShaderStage::vertex;
     std::string source;
-    switch (chosen->renderer) {
+    switch (renderer) {
         case Renderer::automatic:
         case Renderer::gl3:
             source = vertex ? "#version 150\n#define ATTRIBUTE in\n#define VARYING out\n"

@@ -3,6 +3,7 @@
 // before Ogre sees a context, and the shading language each one's shaders are written in.
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "engine/app.h"
@@ -23,13 +24,28 @@ const RendererRow& renderer_row(Renderer renderer);
 
 enum class ShaderStage { vertex, fragment };
 
+// A shader's source in a row's language: the language's prologue, then the body, which is
+// written once for every row: ATTRIBUTE and VARYING for the stages' inputs and outputs,
+// texture() and fragColour as in GLSL 1.50, and HAS_DERIVATIVES defined where fwidth() can be
+// used.
+std::string shader_source(Renderer renderer, ShaderStage stage, bool derivatives, const char* body);
+
+// The game's shaders, as media.cpp makes them from these bodies.
+struct ShaderBody {
+    const char* name;
+    ShaderStage stage;
+    const char* body;
+};
+std::span<const ShaderBody> shader_bodies();
+
 // The display connection and the OpenGL context that Ogre's renderer draws with. It is made
 // row by row, before Ogre loads, so that Ogre is only ever handed a context it accepts; Ogre
 // shares the connection and takes the context as current when the render window is made.
 class GlContext {
 public:
     // Throws StartupError saying what the game needs and what the display offers.
-    explicit GlContext(Renderer wanted);
+    // Without `derivatives_allowed` its shaders draw as if the driver had none.
+    GlContext(Renderer wanted, bool derivatives_allowed);
     ~GlContext();
     GlContext(const GlContext&) = delete;
     GlContext& operator=(const GlContext&) = delete;
@@ -42,15 +58,15 @@ public:
     void make_current(unsigned long window);
     void release();
 
-    // A shader's source in the row's language: its prologue, then the body, which is written
-    // once for every row: ATTRIBUTE and VARYING for the stages' inputs and outputs, texture()
-    // and fragColour as in GLSL 1.50, and HAS_DERIVATIVES defined where fwidth() can be used.
-    std::string shader_source(ShaderStage stage, const char* body) const;
+    std::string shader_source(ShaderStage stage, const char* body) const {
+        return detail::shader_source(chosen->renderer, stage, derivatives, body);
+    }
 
 private:
     struct Glx;
     std::unique_ptr<Glx> glx;
     const RendererRow* chosen = nullptr;
+    bool derivatives_allowed = true;
     bool derivatives = true;
 };
 
