@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real binary against a broken environment: bad sound files, a read-only HOME and working
-# folder, and the display going away under it. Each case must end cleanly, never crash or hang.
+# folder, displays it cannot draw on, and the display going away under it. Each case must end cleanly, never crash or hang.
 set -u
 game=$(realpath "$1")
 sound=$(dirname "$game")/Assets/shoot.wav
@@ -15,10 +15,10 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-start_display() {  # sets display and server
+start_display() {  # sets display and server; $1 is the colour depth, 24 unless given
     : >"$scratch/display"
     # -noreset: a server that resets when its last client leaves refuses the next one meanwhile.
-    Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset 3>"$scratch/display" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 "1280x720x${1:-24}" -nolisten tcp -noreset 3>"$scratch/display" 2>/dev/null &
     server=$!
     servers+=("$server")
     for _ in $(seq 200); do [ -s "$scratch/display" ] && break; sleep 0.05; done
@@ -27,11 +27,13 @@ start_display() {  # sets display and server
 
 # Runs the game from $1 (a folder holding the binary and its Assets) until its window shows,
 # then presses Escape. Leaves the exit status in $status and standard error in $scratch/err.
+# Any further arguments are the game's environment (NAME=value).
 play_and_quit() {
     local folder=$1 home=${2:-$scratch/home} work=${3:-$scratch/work} audio=${4:-dummy}
+    local extra=("${@:5}")
     mkdir -p "$home" "$work"
-    (cd "$work" && DISPLAY=$display HOME=$home SDL_AUDIODRIVER=$audio exec timeout 60 "$folder/morvinox") \
-        2>"$scratch/err" &
+    (cd "$work" && exec env DISPLAY="$display" HOME="$home" SDL_AUDIODRIVER="$audio" "${extra[@]}" \
+        timeout 60 "$folder/morvinox") 2>"$scratch/err" &
     local pid=$!
     local window=""
     for _ in $(seq 300); do
@@ -94,12 +96,28 @@ play_and_quit "$scratch/game" "$scratch/ro-home" "$scratch/ro-work"
 [ "$status" -eq 0 ] || fail "read-only folders: exit status $status: $(cat "$scratch/err")"
 [ ! -s "$scratch/err" ] || fail "read-only folders: $(cat "$scratch/err")"
 
-# A driver that offers no OpenGL 3: one line that says so, and exit status 1.
-(cd "$scratch/work" && DISPLAY=$display HOME=$scratch/home SDL_AUDIODRIVER=dummy MESA_GL_VERSION_OVERRIDE=2.1 \
-    exec timeout 60 "$scratch/game/morvinox") 2>"$scratch/err"
-status=$?
-[ "$status" -eq 1 ] || fail "no OpenGL 3: exit status $status"
-[ "$(wc -l <"$scratch/err")" -eq 1 ] && grep -q "OpenGL 3" "$scratch/err" || fail "no OpenGL 3: $(cat "$scratch/err")"
+# Displays the game cannot draw on: one line that says what it needs and what it found, and exit
+# status 1, never a signal. A display that has only a colour map offers no OpenGL visual.
+# name # colour depth # environment # what the line says
+while IFS='#' read -r name depth environment expected; do
+    normal_display=$display normal_server=$server
+    [ "$depth" -eq 24 ] || start_display "$depth"
+    # shellcheck disable=SC2086 # the environment is words
+    (cd "$scratch/work" && exec env DISPLAY="$display" HOME="$scratch/home" SDL_AUDIODRIVER=dummy $environment \
+        timeout 60 "$scratch/game/morvinox") 2>"$scratch/err"
+    status=$?
+    display=$normal_display server=$normal_server
+    [ "$status" -eq 1 ] || fail "$name: exit status $status"
+    [ "$(wc -l <"$scratch/err")" -eq 1 ] && grep -q "$expected" "$scratch/err" || fail "$name: $(cat "$scratch/err")"
+done <<'CASES'
+nothing usable#24#MESA_GL_VERSION_OVERRIDE=2.0 MESA_GLES_VERSION_OVERRIDE=1.1#needs OpenGL 2.1 or OpenGL ES 2.0; this display offers only OpenGL 2.0 and OpenGL ES 1.1
+an 8-bit display#8##colours are 8-bit
+CASES
+
+# The renderers draw through GLX: a player whose other games run on Wayland may have told SDL so,
+# and the game must play on the X display all the same (Xwayland in a Wayland session).
+play_and_quit "$scratch/game" "$scratch/home" "$scratch/work" dummy SDL_VIDEODRIVER=wayland
+[ "$status" -eq 0 ] || fail "SDL_VIDEODRIVER=wayland: exit status $status: $(cat "$scratch/err")"
 
 # Hidden from the screen and shown again (a minimised window is unmapped): the game draws
 # nothing meanwhile, then goes on and still answers the keyboard.

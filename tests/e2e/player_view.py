@@ -11,6 +11,12 @@ With the second argument it also plays with a game controller: SDL's own virtual
 into the game through LD_PRELOAD (tests/e2e/virtual_gamepad.c) and worked through a file of
 commands, as a player's hands would work a real one.
 
+    python3 tests/e2e/player_view.py --machine NAME path/to/morvinox
+
+plays a short round instead on the graphics another kind of machine has, with Mesa made to offer
+only what that machine's driver offers (see MACHINES): the window opens, the whole first
+picture shows, the mouse turns the view and a shot kills.
+
 Needs Xvfb, xdotool, ImageMagick (import, convert), tesseract-ocr and xmessage (x11-utils). On failure it says what
 went wrong and keeps its screenshots, the game's output and the mixed sound in a folder that
 it names.
@@ -64,6 +70,9 @@ PAUSE_BOX = (CX - 240, CY - 60, CX + 240, CY + 60)
 # The view above the frame-rate counter, whose changing digits over a red enemy would count as
 # motion of red.
 VIEW_BOX = (0, 0, WIDTH, FRAME_RATE_BOX[1])
+# The gun at rest, low and to the right; the field below the horizon, clear of the HUD and the gun.
+GUN_BOX = (CX, CY + 60, WIDTH, HEIGHT)
+FIELD_BOX = (0, CY + 80, CX, FRAME_RATE_BOX[1])
 
 
 class Failure(Exception):
@@ -130,6 +139,14 @@ def is_enemy_red(r, g, b):
 def is_banner_red(r, g, b):
     # The banner is drawn unlit, brighter than any lit face of an enemy.
     return r >= 205 and g <= 60 and b <= 60
+
+
+def is_gun_orange(r, g, b):
+    return r >= 150 and 60 <= g <= 160 and b <= 40
+
+
+def is_field_green(r, g, b):
+    return g >= 80 and g > r + 20 and g > b + 40
 
 
 def is_hud_white(r, g, b):
@@ -201,9 +218,25 @@ def covers_centre(run):
 # --- The session ----------------------------------------------------------------------------
 
 
+# What other machines' drivers offer, as Mesa's software renderer can be told to offer it.
+MACHINES = {
+    # Raspberry Pi OS on a Pi 4 or 5, and Panfrost's Mali boards: the OpenGL ES 3 renderer.
+    "raspberry-pi-os": {"MESA_GL_VERSION_OVERRIDE": "3.1"},
+    # Debian 12's own Mesa on a Pi 4: OpenGL 2.1 desktop, with OpenGL ES 3.1 beside it.
+    "debian-pi4": {"MESA_GL_VERSION_OVERRIDE": "2.1", "MESA_GLES_VERSION_OVERRIDE": "3.1"},
+    # Lima, the Mali-400's driver: OpenGL 2.1 and OpenGL ES 2.0.
+    "lima": {"MESA_GL_VERSION_OVERRIDE": "2.1", "MESA_GLES_VERSION_OVERRIDE": "2.0"},
+    # A desktop driver of OpenGL 2.1 alone.
+    "opengl-2.1": {"MESA_GL_VERSION_OVERRIDE": "2.1", "MESA_GLES_VERSION_OVERRIDE": "1.1"},
+    # OpenGL ES 2.0 and nothing newer: the last of the renderer's rows.
+    "opengl-es-2.0": {"MESA_GL_VERSION_OVERRIDE": "2.0", "MESA_GLES_VERSION_OVERRIDE": "2.0"},
+}
+
+
 class Session:
-    def __init__(self, binary, gamepad=None):
+    def __init__(self, binary, gamepad=None, machine=None):
         self.binary = os.path.abspath(binary)
+        self.machine = MACHINES[machine] if machine else {}
         self.gamepad = os.path.abspath(gamepad) if gamepad else None
         self.commands = None  # the file the controller's commands go to, one for each start
         self.out = tempfile.mkdtemp(prefix="mvx-player-view-")
@@ -240,7 +273,7 @@ class Session:
     def start_game(self):
         # Of the caller's environment only PATH: nothing else may steer the game.
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home, "DISPLAY": self.env["DISPLAY"],
-               "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": self.audio}
+               "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": self.audio, **self.machine}
         starts = 1 if self.commands is None else 2
         if self.gamepad:
             # The controller's commands, kept with the test's own records, outside HOME and the
@@ -651,7 +684,8 @@ def away_and_back(s):
         time.sleep(0.3)
 
 
-def play(s):
+def first_picture(s):
+    """Waits for the window and its first frame, and checks the aiming cursor in it."""
     s.start_display()
     s.start_game()
 
@@ -674,16 +708,40 @@ def play(s):
     corners = [(CX + 6, CY + 6), (CX - 6, CY - 6), (CX + 6, CY - 6), (CX - 6, CY + 6)]
     check(all(is_azure(*first.pixel(*p)) for p in arms) and not any(is_azure(*first.pixel(*p)) for p in corners),
           "the aiming cursor at the centre is not a '+'")
-    # During play the mouse is locked: the pointer cannot leave the window, and motion turns the view.
-    expect_locked(s, "during play")
-    full_circle(s, first)
+    return first
 
+
+def expect_enemies_ahead(s, first):
     if not red_runs(first):
         # Up to 80 degrees to either side, the enemies may all stand beyond the edges of the
         # view, about once in two hundred starts: a glance to each side must find them.
         glances = [s.turn(-400), s.turn(800)]
         s.turn(-400)
         check(any(red_runs(glance) for glance in glances), "no red enemy ahead at the start")
+
+
+def play_on_machine(s):
+    """A short round on another machine's graphics: the whole first picture, a turn, a kill."""
+    first = first_picture(s)
+    check(first.count(is_gun_orange, GUN_BOX, 2) > 1000, "no orange gun at the lower right")
+    check(first.count(is_field_green, FIELD_BOX, 4) > 2000, "no green field below the horizon")
+    s.expect_hud(first, 100, 0, "first-frame")
+    expect_locked(s, "during play")
+    s.turn(300)
+    s.turn(-300)
+    expect_enemies_ahead(s, first)
+    kill(s, click, 100, 0)
+    s.x("key", "Escape")
+    expect_quit(s, "Escape")
+
+
+def play(s):
+    first = first_picture(s)
+    # During play the mouse is locked: the pointer cannot leave the window, and motion turns the view.
+    expect_locked(s, "during play")
+    full_circle(s, first)
+
+    expect_enemies_ahead(s, first)
     check(first.count(is_banner_red, BANNER_BOX, 2) == 0, "the game-over banner shows at the start")
 
     mixed = len(s.audio_bytes())
@@ -751,8 +809,14 @@ def play(s):
 
 
 def main():
+    machine = None
+    if len(sys.argv) == 4 and sys.argv[1] == "--machine":
+        machine = sys.argv[2]
+        if machine not in MACHINES:
+            sys.exit("FAIL: no machine %r; the machines are %s" % (machine, ", ".join(MACHINES)))
+        del sys.argv[1:3]
     if len(sys.argv) not in (2, 3):
-        sys.exit("usage: %s path/to/morvinox [path/to/libmvx_virtual_gamepad.so]" % sys.argv[0])
+        sys.exit("usage: %s [--machine NAME] path/to/morvinox [path/to/libmvx_virtual_gamepad.so]" % sys.argv[0])
     if not os.access(sys.argv[1], os.X_OK):
         sys.exit("FAIL: %s is not an executable" % sys.argv[1])
     if len(sys.argv) == 3 and not os.path.isfile(sys.argv[2]):
@@ -762,9 +826,9 @@ def main():
             sys.exit("FAIL: %s is not installed" % tool)
 
     started = time.monotonic()
-    session = Session(*sys.argv[1:])
+    session = Session(*sys.argv[1:], machine=machine)
     try:
-        play(session)
+        play_on_machine(session) if machine else play(session)
     except BaseException as error:
         session.stop()
         session.write_screenshots()
@@ -778,7 +842,7 @@ def main():
         shutil.rmtree(session.home, ignore_errors=True)
         shutil.rmtree(session.work, ignore_errors=True)
     shutil.rmtree(session.out, ignore_errors=True)
-    print("player_view: passed in %.0f s" % (time.monotonic() - started))
+    print("player_view%s: passed in %.0f s" % (" on " + machine if machine else "", time.monotonic() - started))
 
 
 if __name__ == "__main__":
