@@ -6,7 +6,9 @@
 # first run under callgrind compiles and the second does not, and the difference means nothing.
 #   bench/instructions.sh [build folder] [short frames] [long frames] [program...]
 # Defaults: build/bench, 20 and 60, all three programs (named as in the build folder's bench/,
-# e.g. mvx_lean_scene). Each frame takes about a second under callgrind.
+# e.g. mvx_lean_scene). Each frame takes about a second under callgrind. mvx_still_game:ROW
+# (gl3, gles3, gl2, gles2) is the still game on that renderer row, with Mesa offering what a
+# machine of that row offers (bench/rows.sh).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build/bench}
@@ -18,18 +20,20 @@ programs=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SDL_AUDIODRIVER=dummy vblank_mode=0 MESA_SHADER_CACHE_DISABLE=true
+source "$here/rows.sh"
 
 # The lean scene has a folder of its own, for its plugins.cfg; each program runs in its folder.
 folder_of() { if [ "$1" = mvx_lean_scene ]; then echo "$build/bench/lean_scene"; else echo "$build/bench"; fi; }
 
-instructions() {  # program frames -> total instructions of the run
-    local program=$1 frames=$2 server display
+instructions() {  # program[:row] frames -> total instructions of the run
+    local program=${1%%:*} frames=$2 server display environment=()
+    [ "$program" = "$1" ] || read -ra environment <<<"$(row_environment "${1#*:}")"
     Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
     server=$!
     for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
     display=":$(cat "$work/display")"
     local status=0
-    (cd "$(folder_of "$program")" && DISPLAY=$display valgrind --tool=callgrind --callgrind-out-file="$work/out.%p" \
+    (cd "$(folder_of "$program")" && export "${environment[@]}" DISPLAY=$display && valgrind --tool=callgrind --callgrind-out-file="$work/out.%p" \
         "./$program" "$frames" >/dev/null 2>"$work/log") || status=$?
     kill "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true

@@ -22,6 +22,9 @@
 #   MVX_STILL_GAME=0      leave the still game out (with MVX_GAME_BINARY: the real game instead).
 #   MVX_CLOCK=swap        time the bench programs at their swaps too, as the real game is.
 #   MVX_WARM_FRAMES=n     frames of a warm run (100).
+#   MVX_ROWS="gles3 gl2 gles2"  the still game again on each of these renderer rows, with Mesa
+#                         offering only what a machine of that row offers (bench/rows.sh), as
+#                         still_game_<row>, beside today's row.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build/bench}" && pwd)
@@ -33,12 +36,17 @@ results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 export SDL_AUDIODRIVER=dummy
 
-# name, folder to run in, program, clock ("self": the program's own report, "swap": swap_clock).
+# name, folder to run in, program, clock ("self": the program's own report, "swap": swap_clock),
+# and the environment it runs in (NAME=value words).
 programs=()
-add_program() { programs+=("$1|$2|$3|$4"); }
+add_program() { programs+=("$1|$2|$3|$4|${5:-}"); }
+source "$here/rows.sh"
 bench_clock=self
 [ "${MVX_CLOCK:-}" = swap ] && bench_clock=swap
 [ "${MVX_STILL_GAME:-1}" = 0 ] || add_program still_game "$build/bench" ./mvx_still_game $bench_clock
+for row in ${MVX_ROWS:-}; do
+    add_program "still_game_$row" "$build/bench" ./mvx_still_game $bench_clock "$(row_environment "$row")"
+done
 if [ -n "${MVX_GAME_BINARY:-}" ]; then
     game=$(realpath "$MVX_GAME_BINARY")
     add_program game "$(dirname "$game")" "$game" swap
@@ -46,14 +54,14 @@ fi
 add_program lean_scene "$build/bench/lean_scene" ./mvx_lean_scene $bench_clock
 add_program reference "$build/bench" ./mvx_reference_scene $bench_clock
 for p in "${programs[@]}"; do
-    IFS='|' read -r _ folder program clock <<<"$p"
+    IFS='|' read -r _ folder program clock _ <<<"$p"
     [ -x "$folder/$program" ] || [ -x "$program" ] || { echo "no program $folder/$program" >&2; exit 1; }
     [ "$clock" = self ] || [ -f "$swap_clock" ] || { echo "no $swap_clock: build with -DMVX_BENCH=ON" >&2; exit 1; }
 done
 
 run_one() {  # "name|folder|program|clock" cold|warm|warm-up frames round
-    local name folder program clock mode=$2 count=$3 round=$4 run display server line
-    IFS='|' read -r name folder program clock <<<"$1"
+    local name folder program clock environment mode=$2 count=$3 round=$4 run display server line
+    IFS='|' read -r name folder program clock environment <<<"$1"
     run=$(mktemp -d "$results/run.XXXXXX")
     Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset 3>"$run/display" 2>"$run/xvfb.log" &
     server=$!
@@ -70,6 +78,8 @@ run_one() {  # "name|folder|program|clock" cold|warm|warm-up frames round
     (
         cd "$folder"
         export DISPLAY=$display vblank_mode=0
+        # shellcheck disable=SC2086 # words of NAME=value
+        [ -z "$environment" ] || export $environment
         if [ "$mode" = cold ]; then export MESA_SHADER_CACHE_DISABLE=true; else unset MESA_SHADER_CACHE_DISABLE; fi
         if [ "$clock" = swap ]; then
             export LD_PRELOAD=$swap_clock MVX_SWAP_FRAMES=$count MVX_SWAP_NAME=$name MVX_SWAP_LOG=$run/swap
@@ -140,6 +150,7 @@ for label, runs, key in figures:
 print("runs: " + ", ".join(f"{n} {len(cold[n])} cold, {len(warm[n])} warm" for n in names))
 
 pairs = [(a, b) for a in ("still_game", "game") if a in names for b in ("lean_scene", "reference") if b in names]
+pairs += [(a, "still_game") for a in names if a.startswith("still_game_") and "still_game" in names]
 if pairs:
     print()
     print("ratios: of the medians, and paired (the median of each round's own ratio)")
