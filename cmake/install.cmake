@@ -42,7 +42,8 @@ install(FILES ${_mvx_packaging}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The manual page and the changelog are installed gzipped, as Debian has them: at the highest
 # compression, and with no name or time stamp inside (-n), so the same sources give the same bytes.
-find_program(MVX_GZIP gzip REQUIRED)
+# Tools run during the build are this machine's, in a cross-build too.
+find_program(MVX_GZIP gzip REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 configure_file(${_mvx_packaging}/morvinox.6.in ${_mvx_made}/morvinox.6 @ONLY)
 set(_mvx_gzipped)
 foreach(plain IN ITEMS ${_mvx_made}/morvinox.6 ${MVX_DEBIAN_CHANGELOG})
@@ -63,7 +64,7 @@ install(FILES ${_mvx_made}/gz/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # One drawing, packaging/morvinox.svg, is the source of every icon; the bitmaps are rendered
 # from it at build time rather than committed, so they can never fall out of step with it.
 install(FILES ${_mvx_packaging}/morvinox.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-find_program(MVX_RSVG_CONVERT rsvg-convert)
+find_program(MVX_RSVG_CONVERT rsvg-convert NO_CMAKE_FIND_ROOT_PATH)
 if(MVX_RSVG_CONVERT)
   set(_mvx_icons)
   foreach(size IN ITEMS 16 32 48 64 128 256)
@@ -104,10 +105,38 @@ set(CPACK_STRIP_FILES ON)
 # runtime package), Mesa's OpenGL driver and the HUD's typeface.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libogre${OGRE_VERSION}, libgl1-mesa-dri, fonts-dejavu-core")
-find_program(MVX_DPKG_SHLIBDEPS dpkg-shlibdeps)
+find_program(MVX_DPKG_SHLIBDEPS dpkg-shlibdeps NO_CMAKE_FIND_ROOT_PATH)
 if(NOT MVX_DPKG_SHLIBDEPS)
   message(WARNING "dpkg-shlibdeps (Debian: dpkg-dev) not found: a Debian package built here would lack "
                   "its SDL2 and C++ runtime dependencies")
+endif()
+
+# A cross-built package is of the target's architecture, not the build machine's, and
+# dpkg-shlibdeps finds the target's libraries in its multiarch folders: under the target's root
+# where the toolchain names one, or on this machine where they are installed beside its own. A
+# root unpacked from Debian's packages holds their shlibs and symbols files in DEBIAN/ at its
+# top, as scripts/cross-check makes it, where dpkg-shlibdeps looks for them beside a library that
+# no installed package holds.
+if(CMAKE_CROSSCOMPILING)
+  find_program(MVX_DPKG_ARCHITECTURE dpkg-architecture NO_CMAKE_FIND_ROOT_PATH)
+  if(MVX_DPKG_ARCHITECTURE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
+      OUTPUT_VARIABLE _mvx_target_type OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND ${MVX_DPKG_ARCHITECTURE} -t ${_mvx_target_type} -qDEB_HOST_ARCH
+      OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND ${MVX_DPKG_ARCHITECTURE} -t ${_mvx_target_type} -qDEB_HOST_MULTIARCH
+      OUTPUT_VARIABLE _mvx_multiarch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS)
+    foreach(_root IN LISTS CMAKE_SYSROOT CMAKE_FIND_ROOT_PATH)
+      if(_root)
+        list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${_root}/lib/${_mvx_multiarch} ${_root}/usr/lib/${_mvx_multiarch})
+      endif()
+    endforeach()
+    list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS /lib/${_mvx_multiarch} /usr/lib/${_mvx_multiarch})
+  else()
+    message(WARNING "dpkg-architecture (Debian: dpkg-dev) not found: a Debian package built here would be "
+                    "labelled with this machine's architecture, not the target's")
+  endif()
 endif()
 
 include(CPack)

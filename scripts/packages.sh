@@ -1,5 +1,5 @@
-# Shared by scripts/play and scripts/test: installs the Debian packages that are missing.
-# Runs apt-get as root, or through sudo for a normal user.
+# Shared by scripts/play, scripts/test and scripts/cross-check: installs the Debian packages that
+# are missing. Runs apt-get as root, or through sudo for a normal user.
 
 build_packages=(cmake g++ make pkg-config libogre-1.12-dev libsdl2-dev libsdl2-mixer-dev libx11-dev libxext-dev librsvg2-bin
                 fonts-dejavu-core libgl1-mesa-dri)

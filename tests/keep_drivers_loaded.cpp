@@ -9,10 +9,9 @@
 namespace {
 
 const bool held = [] {
-    for (const char* driver :
-         {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so",
-          MVX_OGRE_PLUGIN_DIR "/RenderSystem_GL3Plus.so", MVX_OGRE_PLUGIN_DIR "/RenderSystem_GLES2.so",
-          MVX_OGRE_PLUGIN_DIR "/RenderSystem_GL.so"})
+    for (const char* driver : {MVX_DRI_DIR "/swrast_dri.so", MVX_DRI_DIR "/kms_swrast_dri.so",
+                               MVX_OGRE_PLUGIN_DIR "/RenderSystem_GL3Plus.so",
+                               MVX_OGRE_PLUGIN_DIR "/RenderSystem_GLES2.so", MVX_OGRE_PLUGIN_DIR "/RenderSystem_GL.so"})
         dlopen(driver, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
     return true;
 }();
