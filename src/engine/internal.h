@@ -71,8 +71,9 @@ struct HudSlot {
 // The sky's colour at the horizon; also the window's and the view's clear colour.
 inline const Ogre::ColourValue horizon_colour(0.72f, 0.84f, 0.95f);
 
-// Behind the counters' texts and the frame-rate counter's.
-inline const Colour hud_panel_colour{0.0, 0.0, 0.0, 0.45};
+// Behind the title, the counters and the frame-rate counter: dark enough that their texts read
+// over the palest sky, in every kind of colour vision, as subtitles' backings are.
+inline const Colour hud_panel_colour{0.0, 0.0, 0.0, 0.85};
 
 // A typeface at one pixel size, drawn one texel per pixel.
 struct LoadedFont {

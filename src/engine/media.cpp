@@ -297,7 +297,7 @@ void set_material_image(const Ogre::MaterialPtr& material, const Ogre::String& t
     }
 }
 
-// Eight dark copies of the glyphs, `radius` pixels out all around, under the text itself: an
+// Eight black copies of the glyphs, `radius` pixels out all around, under the text itself: an
 // outline that keeps a text readable over anything, also over the very colour it is written in.
 void set_text_outline(const Ogre::MaterialPtr& material, int radius) {
     constexpr int directions = 8;
@@ -307,7 +307,7 @@ void set_text_outline(const Ogre::MaterialPtr& material, int radius) {
         for (int i = 0; i < directions; ++i) {
             Ogre::Pass* outline = technique->createPass();
             hud_pass(*outline, image);
-            outline->setDiffuse(0, 0, 0, 0.8f);
+            outline->setDiffuse(0, 0, 0, 1);
         }
         technique->movePass(0, directions);  // the text itself last
         material->load();

@@ -128,8 +128,9 @@ def is_enemy_red(r, g, b):
 
 
 def is_banner_red(r, g, b):
-    # The banner is drawn unlit, brighter than any lit face of an enemy.
-    return r >= 205 and g <= 60 and b <= 60
+    # The banner's own light red is drawn unlit, brighter than any lit face of an enemy, and
+    # warmer than a hit enemy's light red, whose green and blue are alike.
+    return r >= 235 and 85 <= g <= 115 and 65 <= b <= 95 and g > b + 8
 
 
 def is_hud_white(r, g, b):
