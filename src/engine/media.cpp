@@ -19,7 +19,9 @@ namespace {
 // vertex colours: faces are flat and nothing in the world turns but the gun, which keeps the
 // light it has in the hand. So the stage only places the corners, tints them, and scales the
 // image coordinates: by the tile count on the ground, by one on the HUD. A text's outline is
-// drawn with the same corners moved by a few pixels.
+// drawn with the same corners moved by a few pixels. A box's edge is the box with each corner
+// moved a few pixels away from its centre on the screen (compared across w rather than divided
+// by it, so that no corner level with the eye divides by zero).
 const char* const world_vertex = R"(#version 150
 in vec4 vertex;
 in vec4 colour;
@@ -28,11 +30,14 @@ uniform mat4 world_view_proj;
 uniform vec4 diffuse;
 uniform float tiles;
 uniform vec2 offset;
+uniform vec2 edge;
 out vec4 v_colour;
 out vec2 v_tile;
 void main() {
     gl_Position = world_view_proj * vertex;
-    gl_Position.xy += offset * gl_Position.w;
+    vec4 centre = world_view_proj * vec4(0.0, 0.0, 0.0, 1.0);
+    vec2 outward = sign(gl_Position.xy * centre.w - centre.xy * gl_Position.w);
+    gl_Position.xy += (offset + edge * outward) * gl_Position.w;
     v_colour = diffuse * colour;
     v_tile = uv0 * tiles;
 }
@@ -222,7 +227,18 @@ void use_world_vertex(Ogre::Pass& pass, const char* fragment, double tiles) {
     vp->setNamedConstant("tiles", float(tiles));
 }
 
-enum class Surface { solid, floor, sky };
+enum class Surface { solid, floor, sky, box };
+
+// A box's dark edge, so that its outline stands out from the sky, the field and the seams alike,
+// which no one colour of its own could: the box's back faces, pushed out round its silhouette
+// by whole pixels (set_box_edge), drawn in black before the box itself hides their middle.
+void add_box_edge(Ogre::Technique& technique) {
+    Ogre::Pass* edge = technique.createPass();
+    use_world_vertex(*edge, "mvx/solid.fs", 0);
+    edge->setDiffuse(0, 0, 0, 1);
+    edge->setCullingMode(Ogre::CULL_ANTICLOCKWISE);
+    technique.movePass(1, 0);
+}
 
 Ogre::MaterialPtr world_material(const std::string& name, Colour colour, double tiles, Surface surface) {
     auto material = Ogre::MaterialManager::getSingleton().create(name, resource_group);
@@ -233,6 +249,7 @@ Ogre::MaterialPtr world_material(const std::string& name, Colour colour, double 
         pass->setDepthCheckEnabled(false);
         pass->setDepthWriteEnabled(false);
     }
+    if (surface == Surface::box) add_box_edge(*material->getTechnique(0));
     set_material_colour(material, colour);
     material->load();
     return material;
@@ -253,9 +270,20 @@ void create_media() {
     world_material("mvx/sky", colours::white, 0, Surface::sky);
 }
 
-Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double repeat, bool floor) {
+Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double repeat, bool floor, bool edged) {
     return world_material(unique_name("mvx/world/"), colour, texture == Texture::white_tile ? repeat : 0,
-                          floor ? Surface::floor : Surface::solid);
+                          floor   ? Surface::floor
+                          : edged ? Surface::box
+                                  : Surface::solid);
+}
+
+void set_box_edge(const Ogre::MaterialPtr& material, int pixels) {
+    Ogre::Technique* technique = material->getTechnique(0);
+    if (technique->getNumPasses() < 2) return;
+    const Ogre::Viewport& viewport = *engine().viewport;
+    technique->getPass(0)->getVertexProgramParameters()->setNamedConstant(
+        "edge", Ogre::Vector2(2.0f * float(pixels) / float(viewport.getActualWidth()),
+                              2.0f * float(pixels) / float(viewport.getActualHeight())));
 }
 
 namespace {
