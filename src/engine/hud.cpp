@@ -173,8 +173,9 @@ void destroy_hud() {
         overlays.destroyOverlayElement(slot.panel);
     }
     if (e.player.cursor_h) {
-        overlays.destroyOverlayElement(e.player.cursor_h);
-        overlays.destroyOverlayElement(e.player.cursor_v);
+        for (auto* bar : {e.player.cursor_h, e.player.cursor_v, e.player.cursor_dark[0], e.player.cursor_dark[1],
+                          e.player.cursor_pale[0], e.player.cursor_pale[1]})
+            overlays.destroyOverlayElement(bar);
     }
     e.player = PlayerState{};
     e.hud.clear();

@@ -121,7 +121,9 @@ struct PlayerState {
     Colour cursor_colour = colours::white;
     Ogre::OverlayContainer* cursor_h = nullptr;
     Ogre::OverlayContainer* cursor_v = nullptr;
-    Ogre::MaterialPtr cursor_material;
+    // Under the bars: a dark edge round them, and a pale one round that (across, up) each.
+    std::array<Ogre::OverlayContainer*, 2> cursor_dark{}, cursor_pale{};
+    Ogre::MaterialPtr cursor_material, cursor_dark_material, cursor_pale_material;
     // Movement keys held, by direction: forward, back, left, right.
     std::array<bool, 4> held{};
     int look_dx = 0, look_dy = 0;

@@ -36,8 +36,10 @@ TITLE = "MVX - Morvinox"
 AUDIO_RATE = 44100
 AUDIO_FRAME = 4  # bytes in one stereo frame of signed 16-bit samples
 
-# The aiming cursor's arms reach 9 px from the centre; the row the targets are looked for on
-# lies just past their end, so the cursor's own pixels never hide or fake a target. Enemies
+# The aiming cursor's arms reach 9 px from the centre, its two one-pixel edges 11; the row the
+# targets are looked for on lies just past their end, so the cursor's own pixels never hide or
+# fake a target.
+CURSOR_REACH = 11 Enemies
 # stand on the ground and are taller than the eye, so one under the centre crosses this row.
 SCAN_ROW = CY + 14
 # Mouse pixels to turn per screen pixel of a target's offset from the centre: a little under
@@ -141,6 +143,11 @@ def is_azure(r, g, b):
     return r <= 40 and 100 <= g <= 160 and b >= 215
 
 
+def in_cursor(x, y):
+    # The cursor's square at the centre: its azure arms and their dark and pale edges.
+    return abs(x - CX) <= CURSOR_REACH and abs(y - CY) <= CURSOR_REACH
+
+
 def is_reddish(r, g, b):
     # What is not the field itself: the enemies, also while a hit flashes them light red, the
     # orange gun, which kicks at each shot, the banner, and the whole view while a contact
@@ -179,7 +186,7 @@ def red_runs(frame):
             while bottom < frame.height - 1 and is_enemy_red(*frame.pixel(x, bottom + 1)):
                 bottom += 1
             # Where the aiming cursor lies over the red, the top edge is not seen.
-            if top == 0 or not is_azure(*frame.pixel(x, top - 1)):
+            if top == 0 or not in_cursor(x, top - 1):
                 if last_top is not None and abs(top - last_top) > 3:
                     runs.append((start, x - 1, height))
                     start, height = x, 0
