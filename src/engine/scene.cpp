@@ -164,8 +164,9 @@ SceneObject create_object(const ObjectSettings& settings) {
         e.world_hud->add2D(s.panel);
     } else {
         const bool floor = settings.shape == Shape::plane && settings.parent == Parent::world;
-        // Boxes are what the player looks out for, and each carries a dark edge.
-        const bool edged = settings.shape == Shape::cube;
+        // Boxes in the world are what the player looks out for, and each carries a dark edge. One
+        // held in the hand is always in the same place, large and in plain sight.
+        const bool edged = settings.shape == Shape::cube && settings.parent == Parent::world;
         s.material = make_world_material(settings.colour, settings.texture, settings.texture_repeat, floor, edged);
         if (edged) set_box_edge(s.material, box_edge_pixels());
         Ogre::SceneNode* parent = settings.parent == Parent::camera && e.player.pitch_node
