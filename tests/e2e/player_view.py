@@ -38,9 +38,9 @@ AUDIO_FRAME = 4  # bytes in one stereo frame of signed 16-bit samples
 
 # The aiming cursor's arms reach 9 px from the centre, its two one-pixel edges 11; the row the
 # targets are looked for on lies just past their end, so the cursor's own pixels never hide or
-# fake a target.
-CURSOR_REACH = 11 Enemies
-# stand on the ground and are taller than the eye, so one under the centre crosses this row.
+# fake a target. Enemies stand on the ground and are taller than the eye, so one under the
+# centre crosses this row.
+CURSOR_REACH = 11
 SCAN_ROW = CY + 14
 # Mouse pixels to turn per screen pixel of a target's offset from the centre: a little under
 # the 0.93 measured near the centre, so that aiming closes in instead of swinging past.
@@ -155,6 +155,11 @@ def is_reddish(r, g, b):
     return r > g + 30 and r > b + 30
 
 
+def is_edge_black(r, g, b):
+    # The dark edge round every enemy: nothing of the field, not even a seam, is near black.
+    return max(r, g, b) <= 30
+
+
 def field_changes(before, after):
     """How many pixels of the field differ between two screenshots, leaving out whatever stands
     on it in either: the enemies walk, but only a turn moves the tiles."""
@@ -165,7 +170,7 @@ def field_changes(before, after):
             continue
         for x in range(before.width):
             a, b = before.pixel(x, y), after.pixel(x, y)
-            if a != b and not is_reddish(*a) and not is_reddish(*b):
+            if a != b and not any(is_reddish(*p) or is_edge_black(*p) for p in (a, b)):
                 changed += 1
     return changed
 
