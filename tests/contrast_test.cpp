@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -79,7 +80,7 @@ constexpr int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 
 struct Mask {
     int width = 0, height = 0;
-    std::vector<char> in;
+    std::vector<std::uint8_t> in;
     bool at(int x, int y) const {
         return x >= 0 && y >= 0 && x < width && y < height && in[std::size_t(y) * std::size_t(width) + x];
     }
@@ -88,14 +89,14 @@ struct Mask {
 
 // A text's glyphs: the pixels of its own colour, fully covered, in its box and a little round it.
 Mask glyphs(const engine::Image& f, engine::PixelBox box, engine::Colour colour) {
-    Mask m{f.width, f.height, std::vector<char>(f.rgb.size() / 3, 0)};
+    Mask m{f.width, f.height, std::vector<std::uint8_t>(f.rgb.size() / 3, 0)};
     const int target[3] = {int(std::lround(colour.r * 255)), int(std::lround(colour.g * 255)),
                            int(std::lround(colour.b * 255))};
     for (int y = std::max(0, box.top - 6); y < std::min(f.height, box.top + box.height + 6); ++y)
         for (int x = std::max(0, box.left - 6); x < std::min(f.width, box.left + box.width + 6); ++x) {
             bool same = true;
             for (int c = 0; c < 3; ++c) same = same && std::abs(f.at(x, y, c) - target[c]) <= 12;
-            m.in[std::size_t(y) * std::size_t(f.width) + x] = same;
+            m.in[std::size_t(y) * std::size_t(f.width) + x] = std::uint8_t(same);
         }
     return m;
 }
@@ -129,10 +130,10 @@ Edge text_edge(const Lightness& l, const Mask& m) {
 
 // A shape's pixels: where the frame with it differs from the same frame without it.
 Mask difference(const engine::Image& with, const engine::Image& without) {
-    Mask m{with.width, with.height, std::vector<char>(with.rgb.size() / 3, 0)};
+    Mask m{with.width, with.height, std::vector<std::uint8_t>(with.rgb.size() / 3, 0)};
     for (std::size_t i = 0; i < m.in.size(); ++i)
-        m.in[i] = with.rgb[3 * i] != without.rgb[3 * i] || with.rgb[3 * i + 1] != without.rgb[3 * i + 1] ||
-                  with.rgb[3 * i + 2] != without.rgb[3 * i + 2];
+        m.in[i] = std::uint8_t(with.rgb[3 * i] != without.rgb[3 * i] || with.rgb[3 * i + 1] != without.rgb[3 * i + 1] ||
+                               with.rgb[3 * i + 2] != without.rgb[3 * i + 2]);
     return m;
 }
 
