@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/hud.h"
@@ -210,7 +211,8 @@ struct Case {
     double threshold;  // 4.5 for text, 3 for shapes
     double heading, pitch;
     void (*set_up)(engine::SceneObject& enemy);
-    bool worst;  // the hardest background for its element
+    bool worst;                      // the hardest background for its element
+    int width = 1280, height = 720;  // the window's size
 };
 
 // A real spawned enemy, moved to where the case wants it.
@@ -281,10 +283,21 @@ const Case cases[] = {
     {"enemy against the sky", Element::enemy, 3, 0, 35, enemy_at<0, 16>, false},
     {"enemy flashing from a hit", Element::enemy, 3, 0, 0, enemy_hit_at<0, 50>, true},
     {"enemy flashing at 30", Element::enemy, 3, 0, 0, enemy_hit_at<0, 300>, false},
+    // Edges in pixels, on a small window and a large one.
+    {"title over the sky, 640x360", Element::title, 4.5, 0, 0, nothing, false, 640, 360},
+    {"banner over a wall of enemies, 1920x1080", Element::banner, 4.5, 0, -10, wall_of_enemies, false, 1920, 1080},
+    {"cursor over the field, 640x360", Element::cursor, 3, 0, -30, nothing, false, 640, 360},
+    {"cursor over the field, 1920x1080", Element::cursor, 3, 0, -30, nothing, false, 1920, 1080},
+    {"enemy at 30, 640x360", Element::enemy, 3, 0, 0, enemy_at<0, 300>, false, 640, 360},
+    {"enemy at 30, 1920x1080", Element::enemy, 3, 0, 0, enemy_at<0, 300>, false, 1920, 1080},
 };
 
 // The view each case is seen in: an empty field, the player on the ground at its centre.
-engine::SceneObject stage(const Case& c) {
+engine::SceneObject stage(const Case& c, std::pair<int, int>& size) {
+    if (std::pair{c.width, c.height} != size) {
+        engine::resize_window(c.width, c.height);
+        size = {c.width, c.height};
+    }
     engine::inject_focus(true);
     mvx::reset_game();
     for (const mvx::Enemy& e : mvx::enemies) engine::destroy(e.object);
@@ -314,9 +327,10 @@ std::string figures(const Figures& f) {
 // background of each again at its weakest hundredth.
 TEST_F(Contrast, EveryElementStandsOutFromWhatIsBehindItInEveryVision) {
     engine::set_hooks(nullptr, mvx::input);  // nothing walks or strikes while a view is measured
+    std::pair<int, int> size{1280, 720};     // the fixture's window
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const engine::SceneObject enemy = stage(c);
+        const engine::SceneObject enemy = stage(c, size);
         const Measured m = measure(c.element, enemy);
         ASSERT_GT(m.pixels, 30) << "the element shows";
         const Figures weak = weak_part(m.edge, 0.05), weakest = weak_part(m.edge, 0.01);
