@@ -293,11 +293,9 @@ const Case cases[] = {
 };
 
 // The view each case is seen in: an empty field, the player on the ground at its centre.
+// A window of another size is resized to once everything is in place, so that what was already
+// there, texts, cursor and boxes alike, has to follow.
 engine::SceneObject stage(const Case& c, std::pair<int, int>& size) {
-    if (std::pair{c.width, c.height} != size) {
-        engine::resize_window(c.width, c.height);
-        size = {c.width, c.height};
-    }
     engine::inject_focus(true);
     mvx::reset_game();
     for (const mvx::Enemy& e : mvx::enemies) engine::destroy(e.object);
@@ -308,6 +306,10 @@ engine::SceneObject stage(const Case& c, std::pair<int, int>& size) {
     mvx::player.turn(c.heading, c.pitch);
     engine::SceneObject enemy;
     c.set_up(enemy);
+    if (std::pair{c.width, c.height} != size) {
+        engine::resize_window(c.width, c.height);
+        size = {c.width, c.height};
+    }
     // Cursor and enemy are each seen alone.
     mvx::player.set_cursor_visible(c.element == Element::cursor);
     return enemy;
