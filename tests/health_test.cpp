@@ -93,6 +93,10 @@ TEST_F(Health, RestartBeginsAnEmptyGameWhereThePlayerStoodLooking) {
     EXPECT_EQ(mvx::game_over_text.text(), "GAME OVER\nPRESS R TO RESTART");
 }
 
+// The banner's own light red, warmer than a hit enemy's (whose green and blue are alike), and
+// brighter than any lit face of an enemy.
+bool banner_letter(int r, int g, int b) { return r >= 235 && g >= 85 && g <= 115 && b >= 65 && b <= 95 && g > b + 8; }
+
 // Rows of the frame that hold red banner text, grouped into bands.
 int red_text_bands(const engine::Image& frame, int x0, int x1, int y0, int y1) {
     int bands = 0;
@@ -100,7 +104,7 @@ int red_text_bands(const engine::Image& frame, int x0, int x1, int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
         int red = 0;
         for (int x = x0; x < x1; ++x)
-            red += frame.at(x, y, 0) > 170 && frame.at(x, y, 1) < 60 && frame.at(x, y, 2) < 60 ? 1 : 0;
+            red += banner_letter(frame.at(x, y, 0), frame.at(x, y, 1), frame.at(x, y, 2)) ? 1 : 0;
         if (red > 3 && !inside) ++bands;
         inside = red > 3;
     }
@@ -146,7 +150,7 @@ TEST_P(HealthOnEachRenderer, TheBannerReadsOverAWallOfRedEnemies) {
     const engine::Image frame = engine::capture_frame();
     const int w = frame.width, h = frame.height;
     const auto letter = [&](int x, int y) {
-        return frame.at(x, y, 0) >= 205 && frame.at(x, y, 1) <= 60 && frame.at(x, y, 2) <= 60;
+        return banner_letter(frame.at(x, y, 0), frame.at(x, y, 1), frame.at(x, y, 2));
     };
     const auto letter_within = [&](int x, int y, int reach) {
         for (int dy = -reach; dy <= reach; ++dy)

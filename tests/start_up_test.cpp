@@ -52,7 +52,7 @@ TEST_F(StartUp, CreatesTheFourHudTexts) {
         bool background, enabled;
     };
     const Expected table[] = {
-        {mvx::title_text, "MVX - MORVINOX", 0, 0.47, 1.2, false, true},
+        {mvx::title_text, "MVX - MORVINOX", 0, 0.47, 1.2, true, true},
         {mvx::hp_text, "HP: 100", -0.87, 0.45, 1.2, true, true},
         {mvx::score_text, "SCORE: 0", -0.87, 0.37, 1.2, true, true},
         {mvx::game_over_text, "", 0, 0, 2, false, false},
@@ -68,7 +68,7 @@ TEST_F(StartUp, CreatesTheFourHudTexts) {
         EXPECT_EQ(e.text.enabled(), e.enabled);
     }
     EXPECT_EQ(mvx::title_text.settings().colour, engine::colours::azure);
-    EXPECT_EQ(mvx::game_over_text.settings().colour, engine::colours::red);
+    EXPECT_EQ(mvx::game_over_text.settings().colour, mvx::banner_red);
 }
 
 TEST_F(StartUp, CountersGrowWithTheirValues) {

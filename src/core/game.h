@@ -23,6 +23,9 @@ inline int player_hp = player_max_hp;
 inline int score = 0;
 
 // HUD.
+// The game-over banner's red: light enough to read on its black outline also for players who
+// see red as dark, and warmer than the light red of a hit enemy.
+inline constexpr engine::Colour banner_red = engine::rgb(255, 100, 80);
 inline engine::HudText title_text;
 inline engine::HudText hp_text;
 inline engine::HudText score_text;

@@ -11,14 +11,19 @@ void start_up(const engine::AppSettings& app) {
     player_hp = player_max_hp;
     score = 0;
 
-    title_text = engine::create_hud_text(
-        {.text = "MVX - MORVINOX", .x = 0, .y = 0.47, .scale = 1.2, .colour = engine::colours::azure});
+    // On a dark backing, as the counters are: the sky behind the title is as light as azure.
+    title_text = engine::create_hud_text({.text = "MVX - MORVINOX",
+                                          .x = 0,
+                                          .y = 0.47,
+                                          .scale = 1.2,
+                                          .colour = engine::colours::azure,
+                                          .background = true});
     hp_text = engine::create_hud_text(
         {.text = hp_counter(player_hp), .x = -0.87, .y = 0.45, .scale = 1.2, .background = true});
     score_text = engine::create_hud_text(
         {.text = score_counter(score), .x = -0.87, .y = 0.37, .scale = 1.2, .background = true});
     game_over_text = engine::create_hud_text(
-        {.text = "", .x = 0, .y = 0, .scale = 2, .colour = engine::colours::red, .outline = true, .enabled = false});
+        {.text = "", .x = 0, .y = 0, .scale = 2, .colour = banner_red, .outline = true, .enabled = false});
 
     engine::set_hooks(update, input);
 

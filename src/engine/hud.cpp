@@ -133,8 +133,10 @@ void layout(HudSlot& slot) {
         }
         const std::string_view line = lines[i];
         use_font(*area, slot.line_materials[i], f);
-        // A 24th of the text's height: wider, it would eat into the letters of small text.
-        set_text_outline(slot.line_materials[i], slot.settings.outline ? f.line_height / 24 : 0);
+        // A 16th of the text's height, and a pixel at least: thick enough to stand between the
+        // letters and anything behind them, past their antialiased rim, yet clear of their holes.
+        set_text_outline(slot.line_materials[i],
+                         slot.settings.outline ? std::max(1, int(std::lround(f.line_height / 16.0))) : 0);
         area->setCaption(Ogre::DisplayString(std::string(line)));
         area->setPosition(Ogre::Real(pad_x + std::lround((block_w - text_width(f, line)) / 2)),
                           Ogre::Real(pad_y + double(f.line_height) * double(i)));
@@ -171,8 +173,9 @@ void destroy_hud() {
         overlays.destroyOverlayElement(slot.panel);
     }
     if (e.player.cursor_h) {
-        overlays.destroyOverlayElement(e.player.cursor_h);
-        overlays.destroyOverlayElement(e.player.cursor_v);
+        for (auto* bar : {e.player.cursor_h, e.player.cursor_v, e.player.cursor_dark[0], e.player.cursor_dark[1],
+                          e.player.cursor_pale[0], e.player.cursor_pale[1]})
+            overlays.destroyOverlayElement(bar);
     }
     e.player = PlayerState{};
     e.hud.clear();

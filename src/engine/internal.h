@@ -72,8 +72,9 @@ struct HudSlot {
 // The sky's colour at the horizon; also the window's and the view's clear colour.
 inline const Ogre::ColourValue horizon_colour(0.72f, 0.84f, 0.95f);
 
-// Behind the counters' texts and the frame-rate counter's.
-inline const Colour hud_panel_colour{0.0, 0.0, 0.0, 0.45};
+// Behind the title, the counters and the frame-rate counter: dark enough that their texts read
+// over the palest sky, in every kind of colour vision, as subtitles' backings are.
+inline const Colour hud_panel_colour{0.0, 0.0, 0.0, 0.85};
 
 // A typeface at one pixel size, drawn one texel per pixel.
 struct LoadedFont {
@@ -121,7 +122,9 @@ struct PlayerState {
     Colour cursor_colour = colours::white;
     Ogre::OverlayContainer* cursor_h = nullptr;
     Ogre::OverlayContainer* cursor_v = nullptr;
-    Ogre::MaterialPtr cursor_material;
+    // Under the bars: a dark edge round them, and a pale one round that (across, up) each.
+    std::array<Ogre::OverlayContainer*, 2> cursor_dark{}, cursor_pale{};
+    Ogre::MaterialPtr cursor_material, cursor_dark_material, cursor_pale_material;
     // Movement keys held, by direction: forward, back, left, right.
     std::array<bool, 4> held{};
     int look_dx = 0, look_dy = 0;
@@ -205,8 +208,11 @@ Ogre::OverlayContainer* make_flat_panel(const char* name_prefix);
 // Position and image coordinates in buffer 0, colour in buffer 1: Ogre's layout for text.
 void declare_vertex_layout(Ogre::VertexDeclaration& layout);
 void create_media();  // meshes, images, shaders
-// A floor tests and writes no depth.
-Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double repeat, bool floor);
+// A floor tests and writes no depth; an edged one is a box with a dark edge round it.
+Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double repeat, bool floor, bool edged);
+// How wide an edged box's edge is, in pixels of the view as it is now.
+void set_box_edge(const Ogre::MaterialPtr& material, int pixels);
+void layout_box_edges();  // after a resize
 // Panels and text on the HUD; text gets its glyphs as the material's image.
 Ogre::MaterialPtr make_hud_material(Colour colour);
 void set_material_image(const Ogre::MaterialPtr& material, const std::string& texture);

@@ -45,7 +45,7 @@ constexpr Colour tint(Colour c, double amount) {
 
 namespace colours {
 inline constexpr Colour white{1, 1, 1, 1};
-inline constexpr Colour azure{0.0, 0.5, 1.0, 1};
+inline constexpr Colour azure{0.1, 0.6, 1.0, 1};  // light enough to read on black
 inline constexpr Colour orange{1.0, 0.5, 0.0, 1};
 inline constexpr Colour lime{0.5, 1.0, 0.0, 1};
 inline constexpr Colour red{0.9, 0.08, 0.08, 1};

@@ -19,8 +19,10 @@ namespace {
 // vertex colours: faces are flat and nothing in the world turns but the gun, which keeps the
 // light it has in the hand. So the stage only places the corners, tints them, and scales the
 // image coordinates: by the tile count on the ground, by one on the HUD. A text's outline is
-// drawn with the same corners moved by a few pixels. Each source is written once for every
-// shading language; GlContext::shader_source puts the language's prologue before it.
+// drawn with the same corners moved by a few pixels. A box's edge is the box with each corner
+// moved a few pixels away from its centre on the screen (compared across w rather than divided
+// by it, so that no corner level with the eye divides by zero). Each source is written once for
+// every shading language; GlContext::shader_source puts the language's prologue before it.
 const char* const world_vertex = R"(
 ATTRIBUTE vec4 vertex;
 ATTRIBUTE vec4 colour;
@@ -29,6 +31,7 @@ uniform mat4 world_view_proj;
 uniform vec4 diffuse;
 uniform float tiles;
 uniform vec2 offset;
+uniform vec2 edge;
 VARYING vec4 v_colour;
 VARYING vec2 v_tile;
 #ifndef HAS_DERIVATIVES
@@ -44,7 +47,9 @@ VARYING float v_tile_pixel;
 #endif
 void main() {
     gl_Position = world_view_proj * vertex;
-    gl_Position.xy += offset * gl_Position.w;
+    vec4 centre = world_view_proj * vec4(0.0, 0.0, 0.0, 1.0);
+    vec2 outward = sign(gl_Position.xy * centre.w - centre.xy * gl_Position.w);
+    gl_Position.xy += (offset + edge * outward) * gl_Position.w;
     v_colour = diffuse * colour;
     v_tile = uv0 * tiles;
 #ifndef HAS_DERIVATIVES
@@ -259,7 +264,18 @@ void use_world_vertex(Ogre::Pass& pass, const char* fragment, double tiles) {
     }
 }
 
-enum class Surface { solid, floor, sky };
+enum class Surface { solid, floor, sky, box };
+
+// A box's dark edge, so that its outline stands out from the sky, the field and the seams alike,
+// which no one colour of its own could: the box's back faces, pushed out round its silhouette
+// by whole pixels (set_box_edge), drawn in black before the box itself hides their middle.
+void add_box_edge(Ogre::Technique& technique) {
+    Ogre::Pass* edge = technique.createPass();
+    use_world_vertex(*edge, "mvx/solid.fs", 0);
+    edge->setDiffuse(0, 0, 0, 1);
+    edge->setCullingMode(Ogre::CULL_ANTICLOCKWISE);
+    technique.movePass(1, 0);
+}
 
 Ogre::MaterialPtr world_material(const std::string& name, Colour colour, double tiles, Surface surface) {
     auto material = Ogre::MaterialManager::getSingleton().create(name, resource_group);
@@ -270,6 +286,7 @@ Ogre::MaterialPtr world_material(const std::string& name, Colour colour, double 
         pass->setDepthCheckEnabled(false);
         pass->setDepthWriteEnabled(false);
     }
+    if (surface == Surface::box) add_box_edge(*material->getTechnique(0));
     set_material_colour(material, colour);
     material->load();
     return material;
@@ -292,9 +309,20 @@ void create_media() {
     world_material("mvx/sky", colours::white, 0, Surface::sky);
 }
 
-Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double repeat, bool floor) {
+Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double repeat, bool floor, bool edged) {
     return world_material(unique_name("mvx/world/"), colour, texture == Texture::white_tile ? repeat : 0,
-                          floor ? Surface::floor : Surface::solid);
+                          floor   ? Surface::floor
+                          : edged ? Surface::box
+                                  : Surface::solid);
+}
+
+void set_box_edge(const Ogre::MaterialPtr& material, int pixels) {
+    Ogre::Technique* technique = material->getTechnique(0);
+    if (technique->getNumPasses() < 2) return;
+    const Ogre::Viewport& viewport = *engine().viewport;
+    technique->getPass(0)->getVertexProgramParameters()->setNamedConstant(
+        "edge", Ogre::Vector2(2.0f * float(pixels) / float(viewport.getActualWidth()),
+                              2.0f * float(pixels) / float(viewport.getActualHeight())));
 }
 
 namespace {
@@ -336,7 +364,7 @@ void set_material_image(const Ogre::MaterialPtr& material, const Ogre::String& t
     }
 }
 
-// Eight dark copies of the glyphs, `radius` pixels out all around, under the text itself: an
+// Eight black copies of the glyphs, `radius` pixels out all around, under the text itself: an
 // outline that keeps a text readable over anything, also over the very colour it is written in.
 void set_text_outline(const Ogre::MaterialPtr& material, int radius) {
     constexpr int directions = 8;
@@ -346,7 +374,7 @@ void set_text_outline(const Ogre::MaterialPtr& material, int radius) {
         for (int i = 0; i < directions; ++i) {
             Ogre::Pass* outline = technique->createPass();
             hud_pass(*outline, image);
-            outline->setDiffuse(0, 0, 0, 0.8f);
+            outline->setDiffuse(0, 0, 0, 1);
         }
         technique->movePass(0, directions);  // the text itself last
         material->load();

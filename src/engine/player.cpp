@@ -22,6 +22,9 @@ constexpr double radians(double degrees) { return degrees * M_PI / 180.0; }
 
 PlayerState& state() { return engine().player; }
 
+// The cursor's pale edge: its own colour, three quarters of the way to white.
+Colour pale(Colour c) { return tint(c, 0.75); }
+
 void apply_turn(PlayerState& p) {
     // The game's heading turns towards +x; Ogre's yaw about +y turns the other way.
     p.yaw_node->setOrientation(Ogre::Quaternion(Ogre::Radian(Ogre::Real(-radians(p.heading))), Ogre::Vector3::UNIT_Y));
@@ -111,7 +114,7 @@ void advance_player(double dt) {
 // A switched-off controller aims at nothing, so its cursor is out of sight meanwhile.
 void show_cursor(const PlayerState& p) {
     const bool shown = p.cursor_visible && p.enabled;
-    for (auto* bar : {p.cursor_h, p.cursor_v}) {
+    for (auto* bar : {p.cursor_h, p.cursor_v, p.cursor_dark[0], p.cursor_dark[1], p.cursor_pale[0], p.cursor_pale[1]}) {
         if (shown)
             bar->show();
         else
@@ -133,6 +136,13 @@ void layout_player_cursor() {
     };
     place_bar(p.cursor_h, size, thick);
     place_bar(p.cursor_v, thick, size);
+    // Whichever the cursor is over, sky, field, an enemy lit or in shade, one of its two edges
+    // stands out from it: the dark one from anything light, the pale one from anything dark.
+    const double edge = std::max(1.0, std::round(thick / 3));
+    place_bar(p.cursor_dark[0], size + 2 * edge, thick + 2 * edge);
+    place_bar(p.cursor_dark[1], thick + 2 * edge, size + 2 * edge);
+    place_bar(p.cursor_pale[0], size + 4 * edge, thick + 4 * edge);
+    place_bar(p.cursor_pale[1], thick + 4 * edge, size + 4 * edge);
 }
 
 }  // namespace detail
@@ -155,9 +165,19 @@ Player create_player(const PlayerSettings& settings) {
     apply_turn(p);
 
     p.cursor_material = make_hud_material(p.cursor_colour);
-    for (auto** bar : {&p.cursor_h, &p.cursor_v}) {
+    p.cursor_dark_material = make_hud_material({0, 0, 0, 1});
+    p.cursor_pale_material = make_hud_material(pale(p.cursor_colour));
+    // Drawn in the order they are added: the pale edge, the dark one, the bars.
+    const std::pair<Ogre::OverlayContainer**, const Ogre::MaterialPtr*> bars[] = {
+        {&p.cursor_pale[0], &p.cursor_pale_material},
+        {&p.cursor_pale[1], &p.cursor_pale_material},
+        {&p.cursor_dark[0], &p.cursor_dark_material},
+        {&p.cursor_dark[1], &p.cursor_dark_material},
+        {&p.cursor_h, &p.cursor_material},
+        {&p.cursor_v, &p.cursor_material}};
+    for (const auto& [bar, material] : bars) {
         *bar = make_flat_panel("mvx/cursor/");
-        (*bar)->setMaterial(p.cursor_material);
+        (*bar)->setMaterial(*material);
         (*bar)->hide();
         e.cursor_hud->add2D(*bar);
     }
@@ -195,6 +215,7 @@ bool Player::cursor_visible() const { return state().cursor_visible; }
 void Player::set_cursor_colour(Colour c) const {
     state().cursor_colour = c;
     set_material_colour(state().cursor_material, c);
+    set_material_colour(state().cursor_pale_material, pale(c));
 }
 
 Vec3 Player::camera_position() const { return from_ogre(state().pitch_node->_getDerivedPosition()); }

@@ -37,6 +37,9 @@ void apply_transform(ObjectSlot& s) {
 
 void apply_colour(ObjectSlot& s) { set_material_colour(s.material, s.settings.colour); }
 
+// A box's edge: two pixels at 720 lines, more on a larger window, at least one on any.
+int box_edge_pixels() { return std::max(1, int(std::lround(text_area_height() / 360))); }
+
 std::array<double, 4> values_of(const ObjectSlot& s, TweenProperty p) {
     if (p == TweenProperty::position) return {s.settings.position.x, s.settings.position.y, s.settings.position.z, 0};
     const Colour c = s.settings.colour;
@@ -126,6 +129,11 @@ void advance_scene() {
     }
 }
 
+void layout_box_edges() {
+    for (const ObjectSlot& s : engine().objects)
+        if (s.live && s.entity && s.settings.shape == Shape::cube) set_box_edge(s.material, box_edge_pixels());
+}
+
 void destroy_all_objects() {
     Engine& e = engine();
     for (std::uint32_t i = 0; i < e.objects.size(); ++i)
@@ -156,7 +164,11 @@ SceneObject create_object(const ObjectSettings& settings) {
         e.world_hud->add2D(s.panel);
     } else {
         const bool floor = settings.shape == Shape::plane && settings.parent == Parent::world;
-        s.material = make_world_material(settings.colour, settings.texture, settings.texture_repeat, floor);
+        // Boxes in the world are what the player looks out for, and each carries a dark edge. One
+        // held in the hand is always in the same place, large and in plain sight.
+        const bool edged = settings.shape == Shape::cube && settings.parent == Parent::world;
+        s.material = make_world_material(settings.colour, settings.texture, settings.texture_repeat, floor, edged);
+        if (edged) set_box_edge(s.material, box_edge_pixels());
         Ogre::SceneNode* parent = settings.parent == Parent::camera && e.player.pitch_node
                                       ? e.player.pitch_node
                                       : e.scene->getRootSceneNode();

@@ -76,7 +76,8 @@ void paint_button() {
                                                                   : button_idle);
 }
 
-// The pause mark: the word a little larger than the banner, over a half-dark view.
+// The pause mark: the word a little larger than the banner, over a half-dark view, outlined as
+// the banner is, so that it reads over whatever the view holds.
 constexpr double pause_text_share = 0.08;
 const Colour pause_dim{0.0, 0.0, 0.0, 0.5};
 
@@ -86,6 +87,7 @@ void place_pause_mark() {
     m.dim->setDimensions(width, height);
     const LoadedFont& f = font_for(std::max(6, int(std::lround(pause_text_share * text_area_height()))));
     use_font(*m.text, m.text_material, f);
+    set_text_outline(m.text_material, std::max(1, int(std::lround(f.line_height / 16.0))));
     m.text->setCaption("PAUSED");
     m.text->setPosition(std::round((width - Ogre::Real(text_width(f, "PAUSED"))) / 2),
                         std::round((height - Ogre::Real(f.line_height)) / 2));

@@ -42,9 +42,11 @@ TITLE = "MVX - Morvinox"
 AUDIO_RATE = 44100
 AUDIO_FRAME = 4  # bytes in one stereo frame of signed 16-bit samples
 
-# The aiming cursor's arms reach 9 px from the centre; the row the targets are looked for on
-# lies just past their end, so the cursor's own pixels never hide or fake a target. Enemies
-# stand on the ground and are taller than the eye, so one under the centre crosses this row.
+# The aiming cursor's arms reach 9 px from the centre, its two one-pixel edges 11; the row the
+# targets are looked for on lies just past their end, so the cursor's own pixels never hide or
+# fake a target. Enemies stand on the ground and are taller than the eye, so one under the
+# centre crosses this row.
+CURSOR_REACH = 11
 SCAN_ROW = CY + 14
 # Mouse pixels to turn per screen pixel of a target's offset from the centre: a little under
 # the 0.93 measured near the centre, so that aiming closes in instead of swinging past.
@@ -137,8 +139,9 @@ def is_enemy_red(r, g, b):
 
 
 def is_banner_red(r, g, b):
-    # The banner is drawn unlit, brighter than any lit face of an enemy.
-    return r >= 205 and g <= 60 and b <= 60
+    # The banner's own light red is drawn unlit, brighter than any lit face of an enemy, and
+    # warmer than a hit enemy's light red, whose green and blue are alike.
+    return r >= 235 and 85 <= g <= 115 and 65 <= b <= 95 and g > b + 8
 
 
 def is_gun_orange(r, g, b):
@@ -157,11 +160,21 @@ def is_azure(r, g, b):
     return r <= 40 and 100 <= g <= 160 and b >= 215
 
 
+def in_cursor(x, y):
+    # The cursor's square at the centre: its azure arms and their dark and pale edges.
+    return abs(x - CX) <= CURSOR_REACH and abs(y - CY) <= CURSOR_REACH
+
+
 def is_reddish(r, g, b):
     # What is not the field itself: the enemies, also while a hit flashes them light red, the
     # orange gun, which kicks at each shot, the banner, and the whole view while a contact
     # flashes it red.
     return r > g + 30 and r > b + 30
+
+
+def is_edge_black(r, g, b):
+    # The dark edge round every enemy: nothing of the field, not even a seam, is near black.
+    return max(r, g, b) <= 30
 
 
 def field_changes(before, after):
@@ -174,7 +187,7 @@ def field_changes(before, after):
             continue
         for x in range(before.width):
             a, b = before.pixel(x, y), after.pixel(x, y)
-            if a != b and not is_reddish(*a) and not is_reddish(*b):
+            if a != b and not any(is_reddish(*p) or is_edge_black(*p) for p in (a, b)):
                 changed += 1
     return changed
 
@@ -195,7 +208,7 @@ def red_runs(frame):
             while bottom < frame.height - 1 and is_enemy_red(*frame.pixel(x, bottom + 1)):
                 bottom += 1
             # Where the aiming cursor lies over the red, the top edge is not seen.
-            if top == 0 or not is_azure(*frame.pixel(x, top - 1)):
+            if top == 0 or not in_cursor(x, top - 1):
                 if last_top is not None and abs(top - last_top) > 3:
                     runs.append((start, x - 1, height))
                     start, height = x, 0
