@@ -19,7 +19,9 @@
 namespace mvx_test {
 namespace {
 
-using Contrast = Game;
+// The same look on every renderer row.
+using Contrast = GameOnEachRenderer;
+ON_EACH_RENDERER(Contrast);
 
 constexpr int visions = 4;
 const std::array<const char*, visions> vision_names{"normal", "protanopia", "deuteranopia", "tritanopia"};
@@ -327,7 +329,7 @@ std::string figures(const Figures& f) {
 
 // Every element over every background, at the weakest twentieth of its edge; the hardest
 // background of each again at its weakest hundredth.
-TEST_F(Contrast, EveryElementStandsOutFromWhatIsBehindItInEveryVision) {
+TEST_P(Contrast, EveryElementStandsOutFromWhatIsBehindItInEveryVision) {
     engine::set_hooks(nullptr, mvx::input);  // nothing walks or strikes while a view is measured
     std::pair<int, int> size{1280, 720};     // the fixture's window
     for (const Case& c : cases) {
