@@ -19,14 +19,15 @@ int main(int argc, char** argv) {
     struct Variant {
         Renderer renderer;
         const char* name;
-        bool derivatives;
+        bool derivatives, fragment_highp;
     };
     const Variant variants[] = {
-        {Renderer::gl3, "glsl150", true},
-        {Renderer::gles3, "glsles300", true},
-        {Renderer::gl2, "glsl120", true},
-        {Renderer::gles2, "glsles100", true},
-        {Renderer::gles2, "glsles100-noderiv", false},
+        {Renderer::gl3, "glsl150", true, true},
+        {Renderer::gles3, "glsles300", true, true},
+        {Renderer::gl2, "glsl120", true, true},
+        {Renderer::gles2, "glsles100", true, true},
+        // A Mali-400: neither derivatives nor full precision in its fragment stage.
+        {Renderer::gles2, "glsles100-mali400", false, false},
     };
     int written = 0;
     for (const Variant& variant : variants)
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
             const std::string path =
                 std::string(argv[1]) + "/" + variant.name + "-" + name + (vertex ? ".vert" : ".frag");
             std::ofstream(path) << engine::detail::shader_source(variant.renderer, shader.stage, variant.derivatives,
-                                                                 shader.body);
+                                                                 variant.fragment_highp, shader.body);
             ++written;
         }
     std::printf("%d shader variants written\n", written);

@@ -239,6 +239,13 @@ void GlContext::make_current(unsigned long window) {
     if (glx->checked_extensions) return;
     glx->checked_extensions = true;
     derivatives = derivatives_allowed;
+    if (chosen->renderer != Renderer::gles2) return;
+    using PrecisionFormat = void (*)(GLenum shader, GLenum precision_type, GLint * range, GLint * precision);
+    const auto precision_format = reinterpret_cast<PrecisionFormat>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glGetShaderPrecisionFormat")));
+    GLint range[2] = {0, 0}, precision = 0;
+    if (precision_format) precision_format(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &precision);
+    fragment_highp = precision > 0;
     // Only the ES 2.0 row's language lacks them, where the driver has not the extension.
     if (chosen->renderer == Renderer::gles2)
         derivatives = derivatives && has_word(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)),
@@ -247,7 +254,8 @@ void GlContext::make_current(unsigned long window) {
 
 void GlContext::release() { glXMakeCurrent(glx->display, None, nullptr); }
 
-std::string shader_source(Renderer renderer, ShaderStage stage, bool derivatives, const char* body) {
+std::string shader_source(Renderer renderer, ShaderStage stage, bool derivatives, bool fragment_highp,
+                          const char* body) {
     const bool vertex = stage == ShaderStage::vertex;
     std::string source;
     switch (renderer) {
@@ -270,11 +278,13 @@ std::string shader_source(Renderer renderer, ShaderStage stage, bool derivatives
             source = "#version 100\n";
             if (!vertex && derivatives) source += "#extension GL_OES_standard_derivatives : enable\n";
             // A fragment stage has full precision only where the driver says so; where it has not
-            // (Mali-400 and its like) medium is all there is.
-            source += vertex ? "precision highp float;\n#define ATTRIBUTE attribute\n#define VARYING varying\n"
-                             : "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\n"
-                               "precision mediump float;\n#endif\n#define VARYING varying\n"
-                               "#define fragColour gl_FragColor\n#define texture texture2D\n";
+            // (Mali-400 and its like) medium is all there is. Asked of the driver, not of
+            // GL_FRAGMENT_PRECISION_HIGH, which Mesa leaves undefined: medium precision there is
+            // emulated in 16 bits, at two and a half times the cost of a frame in full.
+            source += vertex
+                          ? "precision highp float;\n#define ATTRIBUTE attribute\n#define VARYING varying\n"
+                          : std::string(fragment_highp ? "precision highp float;\n" : "precision mediump float;\n") +
+                                "#define VARYING varying\n#define fragColour gl_FragColor\n#define texture texture2D\n";
             break;
     }
     if (derivatives) source += "#define HAS_DERIVATIVES 1\n";

@@ -27,8 +27,10 @@ enum class ShaderStage { vertex, fragment };
 // A shader's source in a row's language: the language's prologue, then the body, which is
 // written once for every row: ATTRIBUTE and VARYING for the stages' inputs and outputs,
 // texture() and fragColour as in GLSL 1.50, and HAS_DERIVATIVES defined where fwidth() can be
-// used.
-std::string shader_source(Renderer renderer, ShaderStage stage, bool derivatives, const char* body);
+// used. Fragment stages are in full precision where `fragment_highp` says the driver has it
+// (it matters to GLSL ES 1.00 alone).
+std::string shader_source(Renderer renderer, ShaderStage stage, bool derivatives, bool fragment_highp,
+                          const char* body);
 
 // The game's shaders, as media.cpp makes them from these bodies.
 struct ShaderBody {
@@ -59,7 +61,7 @@ public:
     void release();
 
     std::string shader_source(ShaderStage stage, const char* body) const {
-        return detail::shader_source(chosen->renderer, stage, derivatives, body);
+        return detail::shader_source(chosen->renderer, stage, derivatives, fragment_highp, body);
     }
 
 private:
@@ -68,6 +70,7 @@ private:
     const RendererRow* chosen = nullptr;
     bool derivatives_allowed = true;
     bool derivatives = true;
+    bool fragment_highp = true;
 };
 
 // While it lives, X errors on the probing connection are noted rather than fatal. Installed on
