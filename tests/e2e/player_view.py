@@ -733,6 +733,22 @@ def expect_enemies_ahead(s, first):
         check(any(red_runs(glance) for glance in glances), "no red enemy ahead at the start")
 
 
+def kill_nearest(s):
+    """Three shots at the nearest enemy, the largest in view, standing clear of the others it might
+    overlap far off; aiming turns the view with the mouse, each turn seen to move it. The score
+    then reads 1."""
+    runs = red_runs(s.shot())
+    if not runs:
+        runs = red_runs(s.turn(400)) or red_runs(s.turn(-800))
+    check(runs, "no enemy in view to shoot")
+    size = max(run[2] for run in runs)
+    for shot in (1, 2, 3):
+        size = s.aim(size, timeout=10, name="aimed-%d" % shot)
+        click(s)
+        time.sleep(0.3)
+    s.wait_for_hud(None, 1, "after-three-hits")
+
+
 def play_on_machine(s):
     """A short round on another machine's graphics: the whole first picture, a turn, a kill."""
     first = first_picture(s)
@@ -741,8 +757,7 @@ def play_on_machine(s):
     s.expect_hud(first, 100, 0, "first-frame")
     expect_locked(s, "during play")
     expect_enemies_ahead(s, first)
-    # Aiming turns the view with the mouse, each turn seen to move it, before the enemies close in.
-    kill(s, click, 100, 0)
+    kill_nearest(s)
     s.x("key", "Escape")
     expect_quit(s, "Escape")
 
