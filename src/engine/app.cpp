@@ -223,6 +223,7 @@ void open_application(const AppSettings& settings) {
         XInitThreads();
         e.root = std::make_unique<Ogre::Root>("", "", "");
         std::string renderer_failure;
+        unsigned long window = 0;  // the X11 side of SDL's window
         {
             const GenericEventsHeld generic_events;
             const ProbeErrorTrap probe_errors;
@@ -230,7 +231,8 @@ void open_application(const AppSettings& settings) {
             std::thread renderer(start_renderer, std::ref(e), sdl_window.get_future(), std::ref(renderer_failure));
             try {
                 open_sdl_window(e, settings);
-                sdl_window.set_value(x11_window_info(e.sdl_window).info.x11.window);
+                window = x11_window_info(e.sdl_window).info.x11.window;
+                sdl_window.set_value(window);
             } catch (...) {
                 sdl_window.set_value(0);
                 renderer.join();
@@ -240,8 +242,7 @@ void open_application(const AppSettings& settings) {
         }
         // The display's own failure says the most; the renderer's comes next.
         if (!renderer_failure.empty()) throw StartupError(renderer_failure);
-        e.renderer_started = true;
-        e.gl->make_current(x11_window_info(e.sdl_window).info.x11.window);
+        e.gl->make_current(window);
         e.overlay_system = new Ogre::OverlaySystem();
         open_render_window(e, settings);
 
@@ -292,7 +293,7 @@ void open_application(const AppSettings& settings) {
     if (!failure.empty()) {
         // Ogre 1.12 cannot always tear down a renderer that failed half-way (its buffer manager
         // outlives the context it reports to); the process is about to end, so it is left as is.
-        if (e.renderer_started) abandon_renderer(e);
+        if (e.root && e.root->isInitialised()) abandon_renderer(e);
         close_application();
         throw StartupError(failure);
     }

@@ -159,7 +159,6 @@ struct Engine {
     WindowSettings window_settings;
     SDL_Window* sdl_window = nullptr;
     std::unique_ptr<GlContext> gl;  // the renderer's context and display connection
-    bool renderer_started = false;  // Ogre's renderer is loaded and started
     std::unique_ptr<Ogre::LogManager> log_manager;
     std::unique_ptr<Ogre::Root> root;
     Ogre::RenderWindow* window = nullptr;

@@ -247,9 +247,8 @@ void GlContext::make_current(unsigned long window) {
     if (precision_format) precision_format(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &precision);
     fragment_highp = precision > 0;
     // Only the ES 2.0 row's language lacks them, where the driver has not the extension.
-    if (chosen->renderer == Renderer::gles2)
-        derivatives = derivatives && has_word(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)),
-                                              "GL_OES_standard_derivatives");
+    derivatives = derivatives &&
+                  has_word(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), "GL_OES_standard_derivatives");
 }
 
 void GlContext::release() { glXMakeCurrent(glx->display, None, nullptr); }
