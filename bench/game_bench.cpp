@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     try {
         engine::seed_random(20261215);
-        mvx::start_up({.hidden = true});
+        mvx::start_up({.width = 1280, .height = 720, .hidden = true});
     } catch (const std::exception& error) {
         std::fprintf(stderr, "mvx_game_bench: %s\n", error.what());
         return 1;

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     const engine::Renderer renderer = renderer_asked(row ? row : "");
     const std::string name = renderer == engine::Renderer::automatic ? "still_game" : std::string("still_game_") + row;
     try {
-        mvx::start_up({.vsync = false, .paced = false, .renderer = renderer});
+        mvx::start_up({.width = 1280, .height = 720, .vsync = false, .paced = false, .renderer = renderer});
         while (mvx::enemies.size() < std::size_t(mvx::max_enemies)) mvx::spawn_enemy();
         const engine::Vec3 centre = mvx::player.position();
         for (std::size_t i = 0; i < mvx::enemies.size(); ++i) {

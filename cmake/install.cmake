@@ -61,27 +61,11 @@ add_custom_target(morvinox_docs ALL DEPENDS ${_mvx_gzipped})
 install(FILES ${_mvx_made}/gz/morvinox.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${_mvx_made}/gz/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# One drawing, packaging/morvinox.svg, is the source of every icon; the bitmaps are rendered
-# from it at build time rather than committed, so they can never fall out of step with it.
+# The icons, rendered by cmake/icons.cmake: the drawing itself and each bitmap size.
 install(FILES ${_mvx_packaging}/morvinox.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-find_program(MVX_RSVG_CONVERT rsvg-convert NO_CMAKE_FIND_ROOT_PATH)
-if(MVX_RSVG_CONVERT)
-  set(_mvx_icons)
-  foreach(size IN ITEMS 16 32 48 64 128 256)
-    set(_icon ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}/morvinox.png)
-    add_custom_command(OUTPUT ${_icon}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}
-      COMMAND ${MVX_RSVG_CONVERT} --width ${size} --height ${size} --output ${_icon} ${_mvx_packaging}/morvinox.svg
-      DEPENDS ${_mvx_packaging}/morvinox.svg
-      VERBATIM)
-    list(APPEND _mvx_icons ${_icon})
-    install(FILES ${_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-  endforeach()
-  add_custom_target(morvinox_icons ALL DEPENDS ${_mvx_icons})
-else()
-  # Playing from the build tree needs no icons, so their absence only matters for packaging.
-  message(WARNING "rsvg-convert (Debian: librsvg2-bin) not found: the bitmap icons will not be installed")
-endif()
+foreach(size _icon IN ZIP_LISTS MVX_ICON_SIZES MVX_ICON_PNGS)
+  install(FILES ${_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME morvinox)

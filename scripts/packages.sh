@@ -2,7 +2,7 @@
 # are missing. Runs apt-get as root, or through sudo for a normal user.
 
 build_packages=(cmake g++ make pkg-config libogre-1.12-dev libsdl2-dev libsdl2-mixer-dev libx11-dev libxext-dev librsvg2-bin
-                fonts-dejavu-core libgl1-mesa-dri)
+                python3 fonts-dejavu-core libgl1-mesa-dri)
 
 install_missing() {
     local missing=()

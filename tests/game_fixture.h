@@ -26,7 +26,7 @@ class Game : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::seed_random(20261215);
-        mvx::start_up({.hidden = true, .renderer = renderer_under_test()});
+        mvx::start_up({.width = 1280, .height = 720, .hidden = true, .renderer = renderer_under_test()});
     }
     virtual engine::Renderer renderer_under_test() const { return engine::Renderer::automatic; }
     void TearDown() override { engine::close_application(); }

@@ -36,7 +36,7 @@ protected:
 
     static void fresh_game() {
         engine::close_application();
-        mvx::start_up({.hidden = true});
+        mvx::start_up({.width = 1280, .height = 720, .hidden = true});
         listen();
     }
 

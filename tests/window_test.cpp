@@ -157,6 +157,47 @@ TEST_P(WindowOnEachRenderer, TheExtrasKeepTheirShareOfTheWindowAtAnySize) {
     }
 }
 
+// The player's own keys for full screen, F11 and Alt+Enter: the window covers its screen and
+// comes back as it was, the mouse held while playing and free after a game over. With no window
+// manager, as on this test's display (1920x1200), the window does it by itself.
+TEST(FullScreen, F11AndAltEnterCoverTheScreenAndComeBackAsTheWindowWas) {
+    mvx::start_up({.width = 1280, .height = 720});
+    const auto drawn_after = [](const char* key, bool alt) {
+        engine::inject_key(key, alt);
+        engine::Image frame;
+        for (int i = 0; i < 50; ++i) {  // until the X server has resized the window
+            engine::step_frame(0, true);
+            frame = engine::capture_frame();
+            if (frame.width != 1280 && engine::fullscreen()) break;
+            if (frame.width == 1280 && !engine::fullscreen()) break;
+        }
+        return frame;
+    };
+    for (const auto& [key, alt] : {std::pair{"F11", false}, {"Return", true}, {"Keypad Enter", true}}) {
+        SCOPED_TRACE(key);
+        const engine::Image full = drawn_after(key, alt);
+        EXPECT_TRUE(engine::fullscreen());
+        EXPECT_EQ(full.width, 1920);
+        EXPECT_EQ(full.height, 1200);
+        EXPECT_TRUE(engine::mouse_held());
+        const engine::Image back = drawn_after(key, alt);
+        EXPECT_FALSE(engine::fullscreen());
+        EXPECT_EQ(back.width, 1280);
+        EXPECT_EQ(back.height, 720);
+        EXPECT_TRUE(engine::mouse_held());
+    }
+    engine::inject_key("Return");
+    EXPECT_FALSE(engine::fullscreen()) << "Enter alone is no one's full screen";
+    mvx::player_hp = 10;
+    mvx::damage_player(10);
+    ASSERT_FALSE(engine::mouse_held());
+    EXPECT_EQ(drawn_after("F11", false).width, 1920);
+    EXPECT_FALSE(engine::mouse_held()) << "after a game over the pointer stays free";
+    EXPECT_EQ(drawn_after("F11", false).width, 1280);
+    EXPECT_FALSE(engine::mouse_held());
+    engine::close_application();
+}
+
 // The software renderer draws a small window hundreds of times a second: the loop must hold it to
 // the display's refresh, 60 a second where the display does not say (as under Xvfb), even though
 // that driver does not wait for the display, so that no frame is drawn that no one sees.

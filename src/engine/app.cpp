@@ -4,6 +4,7 @@
 // a log, a configuration file and a cache folder under HOME and may open a dialog.
 
 #include "engine/internal.h"
+#include "engine/desktop.h"
 #include "engine/renderer.h"
 
 #include <SDL_syswm.h>
@@ -100,24 +101,26 @@ void start_renderer(Engine& e, std::future<unsigned long> sdl_window, std::strin
     }
 }
 
-// Xlib's generic-event extension makes its process-wide record on its first use and drops it when
-// its last display closes, without a lock; both threads of the start-up reach it on their first
-// extension query, and two records made at once lose one. A connection of its own holds the record
-// made from the start until both threads are done.
-class GenericEventsHeld {
+// A connection of the start-up's own, open until both of its threads are done. Xlib's generic-event
+// extension makes its process-wide record on its first use and drops it when its last display
+// closes, without a lock; both threads reach it on their first extension query, and two records
+// made at once lose one: this connection makes the record first and holds it. The start-up also
+// asks the desktop its questions on it.
+class StartUpConnection {
 public:
-    GenericEventsHeld() : display(XOpenDisplay(nullptr)) {
+    StartUpConnection() : connection(XOpenDisplay(nullptr)) {
         int first_event = 0, first_error = 0;
-        if (display) XGEQueryExtension(display, &first_event, &first_error);
+        if (connection) XGEQueryExtension(connection, &first_event, &first_error);
     }
-    ~GenericEventsHeld() {
-        if (display) XCloseDisplay(display);
+    ~StartUpConnection() {
+        if (connection) XCloseDisplay(connection);
     }
-    GenericEventsHeld(const GenericEventsHeld&) = delete;
-    GenericEventsHeld& operator=(const GenericEventsHeld&) = delete;
+    StartUpConnection(const StartUpConnection&) = delete;
+    StartUpConnection& operator=(const StartUpConnection&) = delete;
+    Display* display() const { return connection; }
 
 private:
-    Display* display;
+    Display* connection;
 };
 
 // The X11 side of SDL's window, which Ogre's renderer draws into.
@@ -129,7 +132,8 @@ SDL_SysWMinfo x11_window_info(SDL_Window* window) {
     return info;
 }
 
-void open_sdl_window(Engine& e, const AppSettings& s) {
+// The window is made hidden, so that it is first shown at its size and place and with its icon.
+void open_sdl_window(Engine& e, const AppSettings& s, const Desktop& desktop) {
     // Every renderer draws through GLX, so SDL must use X11 too, whatever SDL_VIDEODRIVER names
     // for the player's other games: in a Wayland session that is Xwayland.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
@@ -142,10 +146,11 @@ void open_sdl_window(Engine& e, const AppSettings& s) {
     // Mouse look reads SDL's relative motion as it comes: XInput2's raw, unaccelerated deltas where
     // the X server has them, so a pixel of motion is the same angle on every desktop, and pointer
     // warping only where it has not.
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    flags |= s.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    e.sdl_window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width, s.height, flags);
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    const WindowPlacement place = placement_for(s, desktop, {});
+    e.sdl_window = SDL_CreateWindow("", place.frame.x, place.frame.y, place.client.width, place.client.height, flags);
     if (!e.sdl_window) throw StartupError(std::string("cannot open a window: ") + SDL_GetError());
+    set_window_icon(e.sdl_window);
     // Until the first frame, the window shows the horizon's colour rather than whatever was on the
     // screen; and the X server has its pixels written once before our first frame needs it to.
     const SDL_SysWMinfo info = x11_window_info(e.sdl_window);
@@ -167,7 +172,9 @@ void open_render_window(Engine& e, const AppSettings& s) {
     options["currentGLContext"] = "true";
     options["vsync"] = s.vsync ? "true" : "false";
     options["gamma"] = "false";
-    e.window = e.root->createRenderWindow("MVX", unsigned(s.width), unsigned(s.height), false, &options);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(e.sdl_window, &width, &height);
+    e.window = e.root->createRenderWindow("MVX", unsigned(width), unsigned(height), false, &options);
     XSetIOErrorHandler(display_lost);
 }
 
@@ -225,19 +232,24 @@ void open_application(const AppSettings& settings) {
         std::string renderer_failure;
         unsigned long window = 0;  // the X11 side of SDL's window
         {
-            const GenericEventsHeld generic_events;
+            const StartUpConnection connection;
+            // Asked before any other thread talks to the display: the answers may be X errors.
+            const Desktop desktop = read_desktop(connection.display());
             const ProbeErrorTrap probe_errors;
             std::promise<unsigned long> sdl_window;
             std::thread renderer(start_renderer, std::ref(e), sdl_window.get_future(), std::ref(renderer_failure));
             try {
-                open_sdl_window(e, settings);
+                open_sdl_window(e, settings, desktop);
                 window = x11_window_info(e.sdl_window).info.x11.window;
-                sdl_window.set_value(window);
             } catch (...) {
                 sdl_window.set_value(0);
                 renderer.join();
                 throw;
             }
+            // The renderer needs the window, not to see it: it loads while the window is placed.
+            sdl_window.set_value(window);
+            fit_frame_round_window(e.sdl_window, settings, desktop, connection.display());
+            if (!settings.hidden) SDL_ShowWindow(e.sdl_window);
             renderer.join();
         }
         // The display's own failure says the most; the renderer's comes next.
@@ -342,6 +354,11 @@ void apply_window_settings(const WindowSettings& s) {
 }
 
 const WindowSettings& window_settings() { return engine().window_settings; }
+bool fullscreen() {
+    const Engine& e = engine();
+    return e.fullscreen_by_hand ? e.fullscreen
+                                : (SDL_GetWindowFlags(e.sdl_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
 
 void set_hooks(UpdateHook update, InputHook input) {
     engine().update_hook = update;

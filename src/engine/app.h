@@ -26,8 +26,10 @@ enum class Renderer {
 };
 
 struct AppSettings {
-    int width = 1280;
-    int height = 720;
+    // The window's size in pixels; 0 by 0 is the desktop's own: 1280x720 in its units, as large
+    // as the screen's free area lets it be. Tests and benchmarks ask for a fixed size.
+    int width = 0;
+    int height = 0;
     bool hidden = false;  // the test driver's window is never mapped
     bool vsync = true;
     // Frames no faster than the display refreshes, vsync or not; benchmarks turn it off.
@@ -85,6 +87,11 @@ void step_frame(double frame_time, bool draw = true);
 // Handles an input event by name, as if the user had made it: the controller sees it and the
 // input hook is called with it.
 void inject_input(std::string_view event_name);
+// A key pressed and let go on the keyboard, by SDL's name for it ("F11", "Return"), through the
+// same path as the window system's key events: with Alt held, if asked.
+void inject_key(std::string_view key_name, bool with_alt = false);
+// Whether the window covers its screen, at the player's word.
+bool fullscreen();
 // Mouse motion in pixels, as the locked mouse reports it.
 void inject_mouse_motion(int dx, int dy);
 // A left click at a point of the window, in pixels from its top-left corner, through the same

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/internal.h"
+#include "engine/desktop.h"
 
 namespace engine {
 namespace detail {
@@ -27,6 +28,12 @@ const char* mouse_button_name(Uint8 button) {
         case SDL_BUTTON_MIDDLE: return "middle mouse";
         default: return nullptr;
     }
+}
+
+// F11, as in browsers and most desktop programs, and Alt+Enter, as in most SDL games.
+bool toggles_fullscreen(const SDL_Keysym& key) {
+    const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+    return key.sym == SDLK_F11 || (enter && (key.mod & KMOD_ALT) && !(key.mod & (KMOD_CTRL | KMOD_SHIFT | KMOD_GUI)));
 }
 
 // A press reaches the controller, then the game; a release reaches the game as "<key> up".
@@ -107,7 +114,9 @@ void poll_events() {
             case SDL_QUIT: engine::quit(); break;
             case SDL_WINDOWEVENT: handle_window_event(event.window); break;
             case SDL_KEYDOWN:
-                if (!event.key.repeat) press(event_name_of_key(event.key.keysym.sym));
+                if (event.key.repeat) break;
+                if (toggles_fullscreen(event.key.keysym)) toggle_fullscreen();
+                press(event_name_of_key(event.key.keysym.sym));
                 break;
             case SDL_KEYUP: {
                 const std::string key = event_name_of_key(event.key.keysym.sym);
@@ -181,6 +190,21 @@ void inject_click(int x, int y) {
     poll_events();
 }
 
+void inject_key(std::string_view key_name, bool with_alt) {
+    SDL_Event event{};
+    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+        event = {};
+        event.key.type = type;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.windowID = SDL_GetWindowID(engine().sdl_window);
+        event.key.keysym.sym = SDL_GetKeyFromName(std::string(key_name).c_str());
+        event.key.keysym.scancode = SDL_GetScancodeFromKey(event.key.keysym.sym);
+        event.key.keysym.mod = with_alt ? KMOD_LALT : KMOD_NONE;
+        SDL_PushEvent(&event);
+    }
+    poll_events();
+}
+
 void inject_focus(bool focused) {
     SDL_WindowEvent w{};
     w.event = focused ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
@@ -203,6 +227,8 @@ void inject_minimised(bool minimised) {
 
 void resize_window(int width, int height) {
     Engine& e = engine();
+    // Any size, as a window manager that ignores the smallest size the game asks for would make it.
+    SDL_SetWindowMinimumSize(e.sdl_window, 1, 1);
     SDL_SetWindowSize(e.sdl_window, width, height);
     // Ogre asks the X server for the size on a connection of its own: let SDL's request land first.
     SDL_SysWMinfo info;

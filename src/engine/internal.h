@@ -192,8 +192,13 @@ struct Engine {
     bool quit = false;
     bool first_frame_drawn = false;
     bool display_changed = false;  // the window moved to another display, with its own refresh
-    double clock = 0;              // seconds of frame time since start-up
-    double frame_time = 0;         // of the current frame
+    // Full screen at the player's word (F11, Alt+Enter); by hand where no window manager does it,
+    // back to where and how large the window was.
+    bool fullscreen = false;
+    bool fullscreen_by_hand = false;
+    SDL_Rect windowed{};
+    double clock = 0;       // seconds of frame time since start-up
+    double frame_time = 0;  // of the current frame
     std::uint64_t names = 0;
 };
 

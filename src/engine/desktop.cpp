@@ -1,0 +1,220 @@
+// The window on the desktop: how large it opens (the desktop's scale, the room its panels leave,
+// the title bar a window manager draws), its icon, and full screen at the player's word.
+
+#include "engine/internal.h"
+#include "engine/desktop.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xresource.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/window_icon.h"
+
+namespace engine::detail {
+namespace {
+
+// X errors that are expected while it lives (asking a window that may be gone) are counted
+// rather than fatal. Only for the main thread when no other thread talks to the display.
+class QuietErrors {
+public:
+    QuietErrors() : previous(XSetErrorHandler(count)) { errors = 0; }
+    ~QuietErrors() { XSetErrorHandler(previous); }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+    static bool any() { return errors > 0; }
+
+private:
+    static int count(Display*, XErrorEvent*) {
+        ++errors;
+        return 0;
+    }
+    static inline int errors = 0;
+    XErrorHandler previous;
+};
+
+// A property of 32-bit items (windows, atoms, cardinals), as Xlib hands them: in longs.
+std::vector<long> property(Display* display, Window window, const char* name, Atom type) {
+    Atom actual_type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> items;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type, &actual_type,
+                           &format, &count, &left, &data) == Success &&
+        data && format == 32 && actual_type == type) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data) XFree(data);
+    return items;
+}
+
+// The desktop's dots per inch, as GTK and Qt programs read them: the Xft.dpi resource (xrdb).
+double xft_dpi(Display* display) {
+    const char* resources = XResourceManagerString(display);
+    if (!resources) return 0;
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    if (!database) return 0;
+    char* type = nullptr;
+    XrmValue value{};
+    double dpi = 0;
+    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
+        dpi = std::strtod(value.addr, nullptr);
+    XrmDestroyDatabase(database);
+    return dpi;
+}
+
+// An EWMH window manager names a window of its own on the root, which names itself back; a
+// stale one, left by a manager that has gone, does not.
+Desktop window_manager(Display* display) {
+    Desktop desktop;
+    const Window root = DefaultRootWindow(display);
+    const QuietErrors quiet;
+    const std::vector<long> check = property(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    if (check.empty()) return desktop;
+    const std::vector<long> back = property(display, Window(check[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    XSync(display, False);
+    if (QuietErrors::any() || back.empty() || back[0] != check[0]) return desktop;
+    desktop.window_manager = true;
+    const std::vector<long> supported = property(display, root, "_NET_SUPPORTED", XA_ATOM);
+    const auto supports = [&](const char* name) {
+        return std::ranges::find(supported, long(XInternAtom(display, name, False))) != supported.end();
+    };
+    desktop.tells_frame_extents = supports("_NET_REQUEST_FRAME_EXTENTS");
+    desktop.makes_fullscreen = supports("_NET_WM_STATE") && supports("_NET_WM_STATE_FULLSCREEN");
+    return desktop;
+}
+
+struct X11Window {
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+X11Window x11_of(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    return {info.info.x11.display, info.info.x11.window};
+}
+
+// How large a frame the window manager will draw round the window once it is shown: asked before
+// it is, as EWMH lets a program ask, so that it opens at its size rather than being resized.
+FrameExtents expected_frame(Display* own, Window window) {
+    constexpr auto patience = std::chrono::milliseconds(50);
+    const Atom extents = XInternAtom(own, "_NET_FRAME_EXTENTS", False);
+    XSelectInput(own, window, PropertyChangeMask);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = XInternAtom(own, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(own, DefaultRootWindow(own), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(own);
+    const auto until = std::chrono::steady_clock::now() + patience;
+    bool answered = false;
+    while (!answered) {
+        while (!answered && XPending(own)) {
+            XEvent event;
+            XNextEvent(own, &event);
+            answered = event.type == PropertyNotify && event.xproperty.atom == extents;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (answered || left.count() <= 0) break;
+        pollfd connection{ConnectionNumber(own), POLLIN, 0};
+        poll(&connection, 1, int(left.count()));
+    }
+    XSelectInput(own, window, NoEventMask);
+    const std::vector<long> sides = property(own, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (sides.size() != 4) return {};
+    return {int(sides[0]), int(sides[1]), int(sides[2]), int(sides[3])};
+}
+
+int display_under_pointer() {
+    SDL_Point pointer{};
+    SDL_GetGlobalMouseState(&pointer.x, &pointer.y);
+    return std::max(0, SDL_GetPointDisplayIndex(&pointer));
+}
+
+}  // namespace
+
+Desktop read_desktop(Display* display) {
+    if (!display) return {};
+    Desktop desktop = window_manager(display);
+    desktop.scale = desktop_scale(xft_dpi(display));
+    return desktop;
+}
+
+WindowPlacement placement_for(const AppSettings& settings, const Desktop& desktop, FrameExtents frame) {
+    SDL_Rect usable{0, 0, design_width, design_height};
+    SDL_GetDisplayUsableBounds(display_under_pointer(), &usable);
+    return place_window({usable.x, usable.y, usable.w, usable.h}, desktop.scale, frame, settings.width,
+                        settings.height);
+}
+
+void set_window_icon(SDL_Window* window) {
+    const X11Window x = x11_of(window);
+    if (!x.display) return;
+    // Format 32 is handed to Xlib in longs, whatever their width.
+    const std::vector<long> icon(window_icon_pixels, window_icon_pixels + window_icon_length);
+    XChangeProperty(x.display, x.window, XInternAtom(x.display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()), int(icon.size()));
+}
+
+void fit_frame_round_window(SDL_Window* window, const AppSettings& settings, const Desktop& desktop, Display* own) {
+    const X11Window x = x11_of(window);
+    if (own && x.display && desktop.tells_frame_extents) {
+        const FrameExtents frame = expected_frame(own, x.window);
+        if (frame.left || frame.right || frame.top || frame.bottom) {
+            const WindowPlacement place = placement_for(settings, desktop, frame);
+            SDL_SetWindowSize(window, place.client.width, place.client.height);
+            // Where the frame's outer corner goes, as window managers place a new window.
+            SDL_SetWindowPosition(window, place.frame.x, place.frame.y);
+        }
+    }
+    const WindowPlacement place = placement_for(settings, desktop, {});
+    SDL_SetWindowMinimumSize(window, place.min_width, place.min_height);
+}
+
+void toggle_fullscreen() {
+    Engine& e = engine();
+    const X11Window x = x11_of(e.sdl_window);
+    // Asked afresh: a window manager may have taken the window out of full screen by itself.
+    if (!engine::fullscreen()) {
+        SDL_GetWindowPosition(e.sdl_window, &e.windowed.x, &e.windowed.y);
+        SDL_GetWindowSize(e.sdl_window, &e.windowed.w, &e.windowed.h);
+        // SDL asks the window manager; with none to ask (SDL 2.26 then reports a size that the
+        // window never takes), the window covers its display by itself.
+        e.fullscreen_by_hand = !x.display || !window_manager(x.display).makes_fullscreen;
+        if (e.fullscreen_by_hand) {
+            SDL_Rect screen{};
+            SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(e.sdl_window)), &screen);
+            SDL_SetWindowPosition(e.sdl_window, screen.x, screen.y);
+            SDL_SetWindowSize(e.sdl_window, screen.w, screen.h);
+            if (x.display) XRaiseWindow(x.display, x.window);
+        } else {
+            SDL_SetWindowFullscreen(e.sdl_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+        e.fullscreen = true;
+    } else {
+        if (e.fullscreen_by_hand) {
+            SDL_SetWindowSize(e.sdl_window, e.windowed.w, e.windowed.h);
+            SDL_SetWindowPosition(e.sdl_window, e.windowed.x, e.windowed.y);
+        } else {
+            SDL_SetWindowFullscreen(e.sdl_window, 0);
+        }
+        e.fullscreen = false;
+    }
+    if (x.display) XFlush(x.display);
+    // The mouse stays as the game holds it: held and turning the view in play, free otherwise.
+    apply_mouse_lock();
+}
+
+}  // namespace engine::detail
