@@ -60,8 +60,9 @@ public:
         return int(ends.size()) <= wanted;
     }
 
-    // Frames after the first; the first carries the start-up's one-off work.
-    void report(const char* program) const {
+    // Frames after the first; the first carries the start-up's one-off work. The game's own
+    // programs also say at what share of the window the 3-D view was drawn at the end.
+    void report(const char* program, double view_scale = 0) const {
         const double cpu = cpu_seconds() - cpu_at_first;
         std::vector<double> ms;
         for (std::size_t i = 1; i < ends.size(); ++i)
@@ -76,9 +77,11 @@ public:
         getrusage(RUSAGE_SELF, &u);
         std::printf(
             "%s frames=%zu first_frame_ms=%.1f fps=%.2f cpu_ms_per_frame=%.3f median_ms=%.3f p99_ms=%.3f "
-            "p99_over_median=%.3f peak_rss_kb=%ld\n",
+            "p99_over_median=%.3f peak_rss_kb=%ld",
             program, ms.size(), first_frame * 1e3, double(ms.size()) / total_s, cpu * 1e3 / double(ms.size()), median,
             p99, p99 / median, u.ru_maxrss);
+        if (view_scale > 0) std::printf(" view_scale=%.4f", view_scale);
+        std::printf("\n");
         std::fflush(stdout);
     }
 

@@ -20,6 +20,9 @@ programs=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SDL_AUDIODRIVER=dummy vblank_mode=0 MESA_SHADER_CACHE_DISABLE=true
+# Under callgrind a frame takes seconds, and the game would draw its view smaller to keep up; at
+# 1280x720 on a real run of this machine it draws it at full size, and so it is counted.
+export MVX_VIEW_SCALE=${MVX_VIEW_SCALE:-1}
 source "$here/rows.sh"
 
 # The lean scene has a folder of its own, for its plugins.cfg; each program runs in its folder.

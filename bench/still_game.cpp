@@ -2,7 +2,12 @@
 // enemies that stand still, so every frame draws the same scene as the reference does.
 //   mvx_still_game [frames]   (2000 unless given)
 // MVX_RENDERER=gl3|gles3|gl2|gles2 forces a renderer row, as the test driver can; the report is
-// then named still_game_<row>. The game itself reads no such variable.
+// then named still_game_<row>. MVX_WINDOW=WIDTHxHEIGHT opens a window of that size (1280x720
+// unless given), and MVX_VIEW_SCALE=s holds the 3-D view at that share of it, as the test driver
+// can; without it the game chooses, as it does in play, and the report says where it settled.
+// MVX_PACED=1 paces the frames to the display as the game does; MVX_SETTLE_FRAMES=n leaves the
+// first n frames out of the figures, so that they are of the scale settled on. The game itself reads no such
+// variable.
 
 #include <cmath>
 #include <cstdio>
@@ -19,6 +24,7 @@
 namespace {
 
 mvx_bench::FrameStats* stats = nullptr;
+int frames_to_settle = 0;
 
 // Stands in for the game's update hook, so the enemies stay put. Every call but the first
 // comes just after a frame has been drawn and swapped.
@@ -26,6 +32,10 @@ void count_frame() {
     static bool first_call = true;
     if (first_call) {
         first_call = false;
+        return;
+    }
+    if (frames_to_settle > 0) {
+        --frames_to_settle;
         return;
     }
     if (!stats->frame_done()) engine::quit();
@@ -48,9 +58,18 @@ int main(int argc, char** argv) {
     stats = &frame_stats;
     const char* row = std::getenv("MVX_RENDERER");  // NOLINT(concurrency-mt-unsafe): before any thread
     const engine::Renderer renderer = renderer_asked(row ? row : "");
+    int width = 1280, height = 720;
+    if (const char* size = std::getenv("MVX_WINDOW")) {  // NOLINT(concurrency-mt-unsafe): before any thread
+        if (std::sscanf(size, "%dx%d", &width, &height) != 2 || width < 1 || height < 1) width = 1280, height = 720;
+    }
+    const char* held = std::getenv("MVX_VIEW_SCALE");  // NOLINT(concurrency-mt-unsafe): before any thread
     const std::string name = renderer == engine::Renderer::automatic ? "still_game" : std::string("still_game_") + row;
     try {
-        mvx::start_up({.width = 1280, .height = 720, .vsync = false, .paced = false, .renderer = renderer});
+        const bool paced = std::getenv("MVX_PACED") != nullptr;     // NOLINT(concurrency-mt-unsafe): before any thread
+        if (const char* settle = std::getenv("MVX_SETTLE_FRAMES"))  // NOLINT(concurrency-mt-unsafe): before any thread
+            frames_to_settle = std::max(0, std::atoi(settle));
+        mvx::start_up({.width = width, .height = height, .vsync = false, .paced = paced, .renderer = renderer});
+        if (held) engine::hold_view_scale(std::strtod(held, nullptr));
         while (mvx::enemies.size() < std::size_t(mvx::max_enemies)) mvx::spawn_enemy();
         const engine::Vec3 centre = mvx::player.position();
         for (std::size_t i = 0; i < mvx::enemies.size(); ++i) {
@@ -60,7 +79,7 @@ int main(int argc, char** argv) {
         }
         engine::set_hooks(count_frame, nullptr);
         engine::run();
-        frame_stats.report(name.c_str());
+        frame_stats.report(name.c_str(), engine::view_scale());
         engine::close_application();
         return 0;
     } catch (const std::exception& error) {

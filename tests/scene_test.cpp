@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -108,12 +109,15 @@ TEST_F(Scene, DelayedDestructionHappensWhenItsTimeHasPassed) {
 // crisp line, fully dark at its middle and narrow against the tile; far off, where a pixel spans
 // most of a tile, the column is the tiles' average, which stays put as the player walks, with no
 // seam flickering through it as it would on a floor drawn without antialiasing.
-void expect_crisp_seams_near_and_an_even_floor_far() {
+// In pixels of the view, whatever share of the window it is drawn at.
+void expect_crisp_seams_near_and_an_even_floor_far(double view_scale = 1) {
     for (const mvx::Enemy& e : mvx::enemies) engine::destroy(e.object);
     mvx::enemies.clear();
     mvx::gun.set_enabled(false);
+    engine::hold_view_scale(view_scale);
     engine::step_frame(0, true);
-    const engine::Image frame = engine::capture_frame();
+    const engine::Image frame = engine::capture_view();
+    ASSERT_EQ(frame.height, std::lround(720 * view_scale));
     const int w = frame.width, h = frame.height, column = w / 2 + 60;
     std::vector<int> near;
     for (int y = h - 1; y > h * 3 / 4; --y) near.push_back(frame.at(column, y, 1));
@@ -132,7 +136,7 @@ void expect_crisp_seams_near_and_an_even_floor_far() {
 
     mvx::player.set_position({0, 0, 0.37});
     engine::step_frame(0, true);
-    const engine::Image walked = engine::capture_frame();
+    const engine::Image walked = engine::capture_view();
     int worst = 0;
     for (int y = h / 2 + 29; y <= h / 2 + 33; ++y)
         for (int x = w / 4; x < w * 3 / 4; ++x)
@@ -141,6 +145,11 @@ void expect_crisp_seams_near_and_an_even_floor_far() {
 }
 
 TEST_P(SceneOnEachRenderer, TheFloorsSeamsAreCrispNearAndEvenFar) { expect_crisp_seams_near_and_an_even_floor_far(); }
+
+// A view drawn smaller than the window antialiases its seams for its own pixels.
+TEST_P(SceneOnEachRenderer, TheFloorsSeamsAreCrispNearAndEvenFarInAViewDrawnSmaller) {
+    expect_crisp_seams_near_and_an_even_floor_far(0.5);
+}
 
 // OpenGL ES 2.0 without derivatives, as on some Mali boards: the footprint comes from the
 // floor's geometry, and the floor must look the same.

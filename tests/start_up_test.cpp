@@ -108,6 +108,57 @@ TEST_P(StartUpOnEachRenderer, FirstFrameShowsTheHudTheGunAndTheEnemies) {
     EXPECT_GT(count_pixels(frame, {w / 2 - 12, h / 2 - 12, w / 2 + 12, h / 2 + 12}, is_azure), 20) << "cursor";
 }
 
+// The view drawn at half the window's size and scaled up to it: the whole first picture still,
+// and the HUD, drawn at the window's own size, the very pixels it has over a view at full size.
+TEST_P(StartUpOnEachRenderer, AViewDrawnSmallerKeepsTheWholePictureUnderASharpHud) {
+    const auto drawn_at = [](double scale) {
+        engine::hold_view_scale(scale);
+        step(0, 3, true);
+        return engine::capture_frame();
+    };
+    const engine::Image full = drawn_at(1), half = drawn_at(0.5);
+    ASSERT_EQ(engine::view_scale(), 0.5);
+    ASSERT_EQ(engine::capture_view().width, 640);
+    ASSERT_EQ(half.width, 1280);
+    const int w = half.width, h = half.height;
+    EXPECT_GT(count_pixels(half, {w / 2, h / 2, w, h}, is_orange), 5000) << "gun, low right";
+    EXPECT_EQ(count_pixels(half, {0, h / 2, w / 2, h}, is_orange), 0) << "gun, nowhere else";
+    EXPECT_GT(count_pixels(half, {0, h / 4, w, h * 3 / 4}, is_red), 500) << "enemies ahead";
+    // Fully covered glyphs and the cursor's bars, pixel for pixel as over the full-size view.
+    const auto text_colour = [](const engine::Image& f, int x, int y, engine::Colour c) {
+        return std::abs(f.at(x, y, 0) - int(std::lround(c.r * 255))) <= 2 &&
+               std::abs(f.at(x, y, 1) - int(std::lround(c.g * 255))) <= 2 &&
+               std::abs(f.at(x, y, 2) - int(std::lround(c.b * 255))) <= 2;
+    };
+    const struct {
+        const char* what;
+        Region where;
+        engine::Colour colour;
+    } hud[] = {{"title", {w / 2 - 200, 0, w / 2 + 200, h / 10}, engine::colours::azure},
+               {"counters", {0, 0, w / 5, h / 5}, engine::colours::white},
+               {"cursor", {w / 2 - 12, h / 2 - 12, w / 2 + 12, h / 2 + 12}, engine::colours::azure}};
+    for (const auto& part : hud) {
+        SCOPED_TRACE(part.what);
+        int same = 0, differ = 0;
+        for (int y = part.where.y0; y < part.where.y1; ++y)
+            for (int x = part.where.x0; x < part.where.x1; ++x) {
+                const bool in_full = text_colour(full, x, y, part.colour),
+                           in_half = text_colour(half, x, y, part.colour);
+                same += in_full && in_half;
+                differ += in_full != in_half;
+            }
+        EXPECT_GT(same, 20);
+        EXPECT_EQ(differ, 0);
+    }
+    // The view itself is the smaller one, scaled up: its edges are softer than at full size.
+    int changed = 0;
+    for (int y = h / 2 + 20; y < h; y += 7)
+        for (int x = 0; x < w / 2; ++x) changed += full.at(x, y, 1) != half.at(x, y, 1);
+    EXPECT_GT(changed, 500);
+    // Where the driver can time the GPU's frames, the scale is chosen on them too.
+    EXPECT_GT(engine::gpu_frame_seconds(), 0);
+}
+
 TEST_P(StartUpOnEachRenderer, EnemyToThePlayersRightShowsOnTheRight) {
     clear_field();
     const struct {

@@ -257,6 +257,7 @@ void open_application(const AppSettings& settings) {
         e.gl->make_current(window);
         e.overlay_system = new Ogre::OverlaySystem();
         open_render_window(e, settings);
+        e.gpu_timer = std::make_unique<GpuTimer>(e.gl->row().renderer);
 
         // A name short enough to be held in place: Ogre copies every scene manager's name as it
         // clears the render queue, each frame.
@@ -319,10 +320,12 @@ void close_application() {
         if (e.scene) destroy_all_objects();
         if (e.overlay_system) destroy_hud();
         if (e.overlay_system) destroy_window_extras();
+        if (e.overlay_system) destroy_scaled_view();
         if (e.scene && e.overlay_system) e.scene->removeRenderQueueListener(e.overlay_system);
         // Overlays hold fonts whose textures must go back to a live engine.
         delete e.overlay_system;
         e.overlay_system = nullptr;
+        e.gpu_timer.reset();  // its queries belong to the context Ogre is about to let go
         e.root->shutdown();
         e.root.reset();
     }
@@ -378,5 +381,6 @@ bool paused() { return engine().mouse_lock_wanted && window_away(); }
 void quit() { engine().quit = true; }
 bool quit_requested() { return engine().quit; }
 double frame_time() { return engine().frame_time; }
+double gpu_frame_seconds() { return engine().gpu_timer ? engine().gpu_timer->last_frame() : 0; }
 
 }  // namespace engine

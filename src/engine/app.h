@@ -92,6 +92,12 @@ void inject_input(std::string_view event_name);
 void inject_key(std::string_view key_name, bool with_alt = false);
 // Whether the window covers its screen, at the player's word.
 bool fullscreen();
+// The share of the window's width and height the 3-D view is drawn at, 1 at full size; and the
+// test driver's way of holding it at a share of its choosing (0 lets the game choose again).
+double view_scale();
+void hold_view_scale(double scale);
+// How long the GPU took to draw the newest frame it has finished; 0 where its driver cannot say.
+double gpu_frame_seconds();
 // Mouse motion in pixels, as the locked mouse reports it.
 void inject_mouse_motion(int dx, int dy);
 // A left click at a point of the window, in pixels from its top-left corner, through the same
@@ -118,8 +124,9 @@ struct Image {
     std::vector<std::uint8_t> rgb;  // row-major from the top-left corner
     std::uint8_t at(int x, int y, int channel) const { return rgb[(std::size_t(y) * width + x) * 3 + channel]; }
 };
-// The last drawn frame.
+// The last drawn frame; and the 3-D view as it was drawn, at its own size, under the HUD.
 Image capture_frame();
+Image capture_view();
 void resize_window(int width, int height);
 
 // Virtual game controllers, which SDL plugs in and unplugs as it would real ones: the engine

@@ -70,15 +70,17 @@ void resize_render_window(Engine& e, int width, int height) {
 void handle_window_event(const SDL_WindowEvent& w) {
     Engine& e = engine();
     switch (w.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            const int old_width = int(e.window->getWidth()), old_height = int(e.window->getHeight());
             resize_render_window(e, w.data1, w.data2);
             e.camera->setAspectRatio(Ogre::Real(e.window->getWidth()) /
                                      Ogre::Real(std::max(1u, e.window->getHeight())));
             layout_hud();
             layout_window_extras();
-            layout_box_edges();
+            resize_scaled_view(old_width, old_height);  // the boxes' edges too
             e.redraw_wanted = true;
             break;
+        }
         case SDL_WINDOWEVENT_EXPOSED: e.redraw_wanted = true; break;
         case SDL_WINDOWEVENT_MINIMIZED:
             e.minimised = true;

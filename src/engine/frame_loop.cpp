@@ -17,8 +17,12 @@ void draw_frame() {
     Engine& e = engine();
     if (e.sky_node) e.sky_node->setPosition(e.camera->getDerivedPosition());
     e.root->_fireFrameStarted();
+    e.gpu_timer->frame_begins();
+    draw_scaled_view();
     e.window->update(false);
+    e.gpu_timer->frame_ends();
     e.root->_fireFrameRenderingQueued();
+    e.swap_requested = std::chrono::steady_clock::now();
     if (!e.settings.hidden) e.window->swapBuffers();
     e.root->_fireFrameEnded();
 }
@@ -79,6 +83,7 @@ int run() {
     Engine& e = engine();
     using clock = std::chrono::steady_clock;
     FramePacer pacer(display_refresh(e.sdl_window));
+    set_view_refresh(display_refresh(e.sdl_window));
     auto last = clock::now();
     while (!e.quit) {
         poll_events();
@@ -86,6 +91,7 @@ int run() {
         if (e.display_changed) {
             e.display_changed = false;
             pacer.set_refresh(display_refresh(e.sdl_window));
+            set_view_refresh(display_refresh(e.sdl_window));
         }
         if (paused()) {
             show_paused(window_visible());
@@ -102,6 +108,16 @@ int run() {
         last = now;
         const bool visible = window_visible();
         advance_frame(dt, visible);
+        // How long the drawing took, for the view's scale: up to the swap's return, which waits for
+        // the rasterizer or a GPU that is behind. Where the display holds each swap to its refresh,
+        // that wait is the display's: the time up to the swap then, or the GPU's own if longer.
+        if (visible) {
+            double drawing = std::chrono::duration<double>(clock::now() - now).count();
+            if (pacer.display_paces())
+                drawing =
+                    std::max(std::chrono::duration<double>(e.swap_requested - now).count(), e.gpu_timer->last_frame());
+            judge_frame(drawing, dt);
+        }
         // No frame faster than the display shows them: a frame no one sees is work for
         // nothing. Benchmarks measure frames as fast as they come.
         if (e.settings.paced)
@@ -123,20 +139,30 @@ void step_frame(double frame_time, bool draw) {
     advance_frame(frame_time, draw);
 }
 
-Image capture_frame() {
-    Engine& e = engine();
+namespace {
+
+Image read_back(Ogre::RenderTarget& target, Ogre::RenderTarget::FrameBuffer buffer) {
     Image image;
-    image.width = int(e.window->getWidth());
-    image.height = int(e.window->getHeight());
+    image.width = int(target.getWidth());
+    image.height = int(target.getHeight());
     const std::size_t pixels = std::size_t(image.width) * image.height;
     // Four bytes a pixel: the one layout OpenGL ES reads back in.
     std::vector<std::uint8_t> rgba(pixels * 4);
     Ogre::PixelBox box(Ogre::uint32(image.width), Ogre::uint32(image.height), 1, Ogre::PF_BYTE_RGBA, rgba.data());
-    e.window->copyContentsToMemory(box, box, Ogre::RenderTarget::FB_BACK);
+    target.copyContentsToMemory(box, box, buffer);
     image.rgb.resize(pixels * 3);
     for (std::size_t i = 0; i < pixels; ++i)
         for (std::size_t c = 0; c < 3; ++c) image.rgb[i * 3 + c] = rgba[i * 4 + c];
     return image;
+}
+
+}  // namespace
+
+Image capture_frame() { return read_back(*engine().window, Ogre::RenderTarget::FB_BACK); }
+
+Image capture_view() {
+    Engine& e = engine();
+    return e.view.target ? read_back(*e.view.target, Ogre::RenderTarget::FB_AUTO) : capture_frame();
 }
 
 }  // namespace engine

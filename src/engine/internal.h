@@ -2,6 +2,7 @@
 // Private to src/engine: the one place where Ogre and SDL types meet the engine's own state.
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "engine/math.h"
 #include "engine/renderer.h"
 #include "engine/scene.h"
+#include "engine/view_scale.h"
 
 namespace engine::detail {
 
@@ -154,11 +156,24 @@ struct GamepadSteering {
     double turn = 0, lift = 0;
 };
 
+// The 3-D view drawn smaller than the window and scaled up to it (scaled_view.cpp).
+struct ScaledView {
+    ViewScale rule;
+    double scale = 1;          // what the view is drawn at
+    double held = 0;           // the test driver's: the scale the view is held at; 0 lets the rule choose
+    Ogre::TexturePtr texture;  // the view, at its scaled size; none at full size
+    Ogre::RenderTexture* target = nullptr;
+    Ogre::Overlay* overlay = nullptr;  // under the HUD: the view spread over the window
+    Ogre::OverlayContainer* panel = nullptr;
+    Ogre::MaterialPtr material;
+};
+
 struct Engine {
     AppSettings settings;
     WindowSettings window_settings;
     SDL_Window* sdl_window = nullptr;
     std::unique_ptr<GlContext> gl;  // the renderer's context and display connection
+    std::unique_ptr<GpuTimer> gpu_timer;
     std::unique_ptr<Ogre::LogManager> log_manager;
     std::unique_ptr<Ogre::Root> root;
     Ogre::RenderWindow* window = nullptr;
@@ -180,6 +195,7 @@ struct Engine {
     std::vector<HudSlot> hud;
     WindowExtras extras;
     PauseMark pause_mark;
+    ScaledView view;
     PlayerState player;
     Gamepads gamepads;
 
@@ -197,8 +213,9 @@ struct Engine {
     bool fullscreen = false;
     bool fullscreen_by_hand = false;
     SDL_Rect windowed{};
-    double clock = 0;       // seconds of frame time since start-up
-    double frame_time = 0;  // of the current frame
+    std::chrono::steady_clock::time_point swap_requested;  // of the last frame drawn
+    double clock = 0;                                      // seconds of frame time since start-up
+    double frame_time = 0;                                 // of the current frame
     std::uint64_t names = 0;
 };
 
@@ -216,6 +233,16 @@ void create_media();  // meshes, images, shaders
 Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double repeat, bool floor, bool edged);
 // How wide an edged box's edge is, in pixels of the view as it is now.
 void set_box_edge(const Ogre::MaterialPtr& material, int pixels);
+// The panel's look that spreads the scaled view over the window, its texels blended bilinearly.
+Ogre::MaterialPtr make_view_material();
+// The scaled view: drawn before the window's viewport, judged after each frame shown, made again
+// for the window's new size; its size in pixels, the window's own at full size.
+void draw_scaled_view();
+void judge_frame(double drawing_seconds, double frame_seconds);
+void set_view_refresh(double refresh_per_second);
+void resize_scaled_view(int old_width, int old_height);
+std::pair<int, int> view_pixels();
+void destroy_scaled_view();
 void layout_box_edges();  // after a resize
 // Panels and text on the HUD; text gets its glyphs as the material's image.
 Ogre::MaterialPtr make_hud_material(Colour colour);

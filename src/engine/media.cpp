@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string_view>
 
 #include "engine/internal.h"
 
@@ -110,26 +111,42 @@ void main() {
 }
 )";
 
+// The 3-D view, drawn at a smaller size than the window's, spread over it: the texels blended
+// bilinearly, opaque. Its inputs are declared as the vertex stage's outputs are, in their order:
+// separate shader objects match them by place.
+const char* const view_fragment = R"(
+VARYING vec4 v_colour;
+VARYING vec2 v_tile;
+uniform sampler2D image;
+void main() { fragColour = vec4(texture(image, v_tile).rgb, 1.0); }
+)";
+
 const char* const white_image = "mvx/white";
 const char* const hud_fragment_name = "mvx/hud.fs";
+const char* const view_fragment_name = "mvx/view.fs";
 
 const ShaderBody shaders[] = {
     {"mvx/world.vs", ShaderStage::vertex, world_vertex},
     {"mvx/solid.fs", ShaderStage::fragment, solid_fragment},
     {"mvx/tiled.fs", ShaderStage::fragment, tiled_fragment},
     {hud_fragment_name, ShaderStage::fragment, hud_fragment},
+    // Only a machine that cannot draw the view at the window's size needs it.
+    {view_fragment_name, ShaderStage::fragment, view_fragment, false},
 };
 
-void make_shaders() {
+void make_shader(const ShaderBody& shader) {
     const GlContext& gl = *engine().gl;
-    for (const ShaderBody& shader : shaders) {
-        const bool vertex = shader.stage == ShaderStage::vertex;
-        auto program = Ogre::HighLevelGpuProgramManager::getSingleton().createProgram(
-            shader.name, resource_group, gl.row().shading_language,
-            vertex ? Ogre::GPT_VERTEX_PROGRAM : Ogre::GPT_FRAGMENT_PROGRAM);
-        program->setSource(gl.shader_source(shader.stage, shader.body));
-        program->load();
-    }
+    const bool vertex = shader.stage == ShaderStage::vertex;
+    auto program = Ogre::HighLevelGpuProgramManager::getSingleton().createProgram(
+        shader.name, resource_group, gl.row().shading_language,
+        vertex ? Ogre::GPT_VERTEX_PROGRAM : Ogre::GPT_FRAGMENT_PROGRAM);
+    program->setSource(gl.shader_source(shader.stage, shader.body));
+    program->load();
+}
+
+void make_shaders() {
+    for (const ShaderBody& shader : shaders)
+        if (shader.at_start) make_shader(shader);
 }
 
 // A mesh as the renderer receives it. Every mesh here, and every HUD panel and line of text, has
@@ -282,7 +299,9 @@ Ogre::MaterialPtr world_material(const std::string& name, Colour colour, double 
     Ogre::Pass* pass = material->getTechnique(0)->getPass(0);
     use_world_vertex(*pass, tiles > 0 ? "mvx/tiled.fs" : "mvx/solid.fs", tiles);
     if (surface == Surface::sky) pass->setCullingMode(Ogre::CULL_NONE);
-    if (surface == Surface::floor) {
+    // The sky and the floor are drawn first, behind everything, and hide nothing: neither tests
+    // nor writes depth, which costs the software renderer a tenth of a frame for the sky alone.
+    if (surface == Surface::floor || surface == Surface::sky) {
         pass->setDepthCheckEnabled(false);
         pass->setDepthWriteEnabled(false);
     }
@@ -319,10 +338,27 @@ Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double rep
 void set_box_edge(const Ogre::MaterialPtr& material, int pixels) {
     Ogre::Technique* technique = material->getTechnique(0);
     if (technique->getNumPasses() < 2) return;
-    const Ogre::Viewport& viewport = *engine().viewport;
+    const auto [width, height] = view_pixels();
     technique->getPass(0)->getVertexProgramParameters()->setNamedConstant(
-        "edge", Ogre::Vector2(2.0f * float(pixels) / float(viewport.getActualWidth()),
-                              2.0f * float(pixels) / float(viewport.getActualHeight())));
+        "edge", Ogre::Vector2(2.0f * float(pixels) / float(width), 2.0f * float(pixels) / float(height)));
+}
+
+Ogre::MaterialPtr make_view_material() {
+    if (!Ogre::HighLevelGpuProgramManager::getSingleton().resourceExists(view_fragment_name, resource_group))
+        make_shader(*std::find_if(std::begin(shaders), std::end(shaders),
+                                  [](const ShaderBody& s) { return std::string_view(s.name) == view_fragment_name; }));
+    auto material = Ogre::MaterialManager::getSingleton().create(unique_name("mvx/view/"), resource_group);
+    Ogre::Pass* pass = material->getTechnique(0)->getPass(0);
+    use_world_vertex(*pass, view_fragment_name, 1);
+    pass->getFragmentProgramParameters()->setNamedConstant("image", 0);
+    pass->setDepthCheckEnabled(false);
+    pass->setDepthWriteEnabled(false);
+    pass->setCullingMode(Ogre::CULL_NONE);
+    Ogre::TextureUnitState* unit = pass->createTextureUnitState(white_image);
+    unit->setTextureFiltering(Ogre::TFO_BILINEAR);
+    unit->setTextureAddressingMode(Ogre::TextureUnitState::TAM_CLAMP);
+    material->load();
+    return material;
 }
 
 namespace {

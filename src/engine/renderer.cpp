@@ -290,6 +290,75 @@ std::string shader_source(Renderer renderer, ShaderStage stage, bool derivatives
     return source + body;
 }
 
+namespace {
+
+constexpr unsigned time_elapsed = 0x88BF, query_result = 0x8866, query_result_available = 0x8867, gpu_disjoint = 0x8FBB;
+
+template <class F>
+F gl_function(const char* name) {
+    return reinterpret_cast<F>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+}
+
+}  // namespace
+
+GpuTimer::GpuTimer(Renderer renderer) {
+    const bool es = renderer == Renderer::gles3 || renderer == Renderer::gles2;
+    // A core context has no extension string to read: it has timer queries from 3.3 on.
+    const char* extensions = renderer == Renderer::gl3 ? "" : reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const char* suffix = nullptr;
+    if (renderer == Renderer::gl3 || has_word(extensions, "GL_ARB_timer_query"))
+        suffix = "";
+    else if (!es && has_word(extensions, "GL_EXT_timer_query"))
+        suffix = "EXT";  // beside OpenGL 1.5's queries, which have no suffix
+    else if (es && has_word(extensions, "GL_EXT_disjoint_timer_query"))
+        suffix = "EXT";
+    if (!suffix) return;
+    const std::string s = suffix;
+    const std::string queries_suffix = es ? s : "";
+    const auto generate = gl_function<Generate>(("glGenQueries" + queries_suffix).c_str());
+    begin_query = gl_function<Begin>(("glBeginQuery" + queries_suffix).c_str());
+    end_query = gl_function<End>(("glEndQuery" + queries_suffix).c_str());
+    get_int = gl_function<GetInt>(("glGetQueryObjectiv" + queries_suffix).c_str());
+    get_u64 = gl_function<GetU64>(("glGetQueryObjectui64v" + s).c_str());
+    delete_queries = gl_function<Delete>(("glDeleteQueries" + queries_suffix).c_str());
+    disjoint_check = es;
+    if (!generate || !begin_query || !end_query || !get_int || !get_u64 || !delete_queries) {
+        begin_query = nullptr;
+        return;
+    }
+    generate(in_flight, queries);
+}
+
+GpuTimer::~GpuTimer() {
+    if (available()) delete_queries(in_flight, queries);
+}
+
+void GpuTimer::frame_begins() {
+    if (!available() || open) return;
+    // The slot about to be used again: its answer, if it came.
+    if (pending[next]) {
+        int ready = 0;
+        get_int(queries[next], query_result_available, &ready);
+        if (!ready) return;  // the GPU is further behind than the slots reach: skip a frame
+        unsigned long long nanoseconds = 0;
+        get_u64(queries[next], query_result, &nanoseconds);
+        GLint disjoint = 0;
+        if (disjoint_check) glGetIntegerv(gpu_disjoint, &disjoint);
+        if (!disjoint) last = double(nanoseconds) / 1e9;
+        pending[next] = false;
+    }
+    begin_query(time_elapsed, queries[next]);
+    open = true;
+}
+
+void GpuTimer::frame_ends() {
+    if (!open) return;
+    end_query(time_elapsed);
+    pending[next] = true;
+    next = (next + 1) % in_flight;
+    open = false;
+}
+
 ProbeErrorTrap::ProbeErrorTrap() { handler_before_trap = XSetErrorHandler(note_probe_error); }
 
 ProbeErrorTrap::~ProbeErrorTrap() {

@@ -37,6 +37,7 @@ struct ShaderBody {
     const char* name;
     ShaderStage stage;
     const char* body;
+    bool at_start = true;  // else made the first time it is needed
 };
 std::span<const ShaderBody> shader_bodies();
 
@@ -71,6 +72,43 @@ private:
     bool derivatives_allowed = true;
     bool derivatives = true;
     bool fragment_highp = true;
+};
+
+// How long the GPU took to draw each frame, where the driver can say (timer queries: OpenGL 3.3,
+// or the ARB, EXT or ES extensions that bring them): asked a few frames late, so that asking
+// never waits for the GPU. Made with the context current.
+class GpuTimer {
+public:
+    explicit GpuTimer(Renderer renderer);
+    ~GpuTimer();
+    GpuTimer(const GpuTimer&) = delete;
+    GpuTimer& operator=(const GpuTimer&) = delete;
+
+    bool available() const { return begin_query != nullptr; }
+    void frame_begins();
+    void frame_ends();
+    // The newest frame the GPU has finished, in seconds; 0 while none is known.
+    double last_frame() const { return last; }
+
+private:
+    static constexpr int in_flight = 4;
+    using Generate = void (*)(int, unsigned*);
+    using Begin = void (*)(unsigned, unsigned);
+    using End = void (*)(unsigned);
+    using GetInt = void (*)(unsigned, unsigned, int*);
+    using GetU64 = void (*)(unsigned, unsigned, unsigned long long*);
+    using Delete = void (*)(int, const unsigned*);
+    Begin begin_query = nullptr;
+    End end_query = nullptr;
+    GetInt get_int = nullptr;
+    GetU64 get_u64 = nullptr;
+    Delete delete_queries = nullptr;
+    bool disjoint_check = false;  // ES: a frame the GPU's clock jumped in is not to be read
+    unsigned queries[in_flight] = {};
+    bool pending[in_flight] = {};
+    int next = 0;
+    bool open = false;
+    double last = 0;
 };
 
 // While it lives, X errors on the probing connection are noted rather than fatal. Installed on

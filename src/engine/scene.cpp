@@ -37,8 +37,12 @@ void apply_transform(ObjectSlot& s) {
 
 void apply_colour(ObjectSlot& s) { set_material_colour(s.material, s.settings.colour); }
 
-// A box's edge: two pixels at 720 lines, more on a larger window, at least one on any.
-int box_edge_pixels() { return std::max(1, int(std::lround(text_area_height() / 360))); }
+// A box's edge: two pixels at 720 lines, more on a larger view, at least one on any. In pixels
+// of the 3-D view, which may be drawn smaller than the window.
+int box_edge_pixels() {
+    const auto [width, height] = view_pixels();
+    return std::max(1, int(std::lround(std::min(double(height), width * 9.0 / 16.0) / 360)));
+}
 
 std::array<double, 4> values_of(const ObjectSlot& s, TweenProperty p) {
     if (p == TweenProperty::position) return {s.settings.position.x, s.settings.position.y, s.settings.position.z, 0};
