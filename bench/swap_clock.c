@@ -32,8 +32,25 @@ static __GLXextFuncPtr from_dlsym(void* symbol) {
     return f;
 }
 
+// The C library's own dlsym. This library's dlsym below stands in for it, so that a program that
+// opens libGL by itself and asks it for the swap (GLFW does, and so raylib) is handed ours; every
+// look-up here goes past it.
+static void* real_dlsym(void* handle, const char* name) {
+    typedef void* (*dlsym_fn)(void*, const char*);
+    static dlsym_fn real;
+    if (!real) {
+        // Its version differs by architecture; the newest one the C library has is taken.
+        static const char* const versions[] = {"GLIBC_2.34", "GLIBC_2.17", "GLIBC_2.2.5"};
+        for (size_t i = 0; i < sizeof versions / sizeof *versions && !real; ++i) {
+            void* found = dlvsym(RTLD_NEXT, "dlsym", versions[i]);
+            memcpy(&real, &found, sizeof real);
+        }
+    }
+    return real ? real(handle, name) : NULL;
+}
+
 static get_proc_fn next_get_proc(const char* name) {
-    __GLXextFuncPtr f = from_dlsym(dlsym(RTLD_NEXT, name));
+    __GLXextFuncPtr f = from_dlsym(real_dlsym(RTLD_NEXT, name));
     get_proc_fn g;
     memcpy(&g, &f, sizeof g);
     return g;
@@ -71,7 +88,7 @@ static __GLXextFuncPtr gl_function(const char* name) {
     static get_proc_fn lookup;
     if (!lookup) lookup = next_get_proc("glXGetProcAddressARB");
     __GLXextFuncPtr f = lookup ? lookup((const GLubyte*)name) : NULL;
-    return f ? f : from_dlsym(dlsym(RTLD_DEFAULT, name));
+    return f ? f : from_dlsym(real_dlsym(RTLD_DEFAULT, name));
 }
 
 static double seconds(clockid_t clock) {
@@ -222,13 +239,23 @@ static void report(void) {
     if (fd != STDOUT_FILENO) close(fd);
 }
 
+void* dlsym(void* handle, const char* name) {
+    void* found = real_dlsym(handle, name);
+    if (found && strcmp(name, "glXSwapBuffers") == 0 && handle != RTLD_NEXT) {
+        if (!real_swap) memcpy(&real_swap, &found, sizeof real_swap);
+        void (*ours)(Display*, GLXDrawable) = glXSwapBuffers;
+        memcpy(&found, &ours, sizeof found);
+    }
+    return found;
+}
+
 // A program that ends by itself before the frames are counted still leaves its line.
 __attribute__((destructor)) static void report_at_exit(void) {
     if (ends) report();
 }
 
 void glXSwapBuffers(Display* dpy, GLXDrawable drawable) {
-    if (!real_swap) real_swap = (swap_fn)from_dlsym(dlsym(RTLD_NEXT, "glXSwapBuffers"));
+    if (!real_swap) real_swap = (swap_fn)from_dlsym(real_dlsym(RTLD_NEXT, "glXSwapBuffers"));
     if (!real_swap) {
         fprintf(stderr, "swap_clock: no glXSwapBuffers to call\n");
         abort();

@@ -6,6 +6,7 @@
 #include "engine/internal.h"
 #include "engine/desktop.h"
 #include "engine/renderer.h"
+#include "engine/start_up_trace.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -75,6 +76,7 @@ void setup_resources() {
 void start_renderer(Engine& e, std::future<unsigned long> sdl_window, std::string& failure) {
     try {
         e.gl = std::make_unique<GlContext>(e.settings.renderer, e.settings.derivatives);
+        start_up_step("renderer thread: the GL context (Mesa loaded)");
         const unsigned long window = sdl_window.get();
         if (!window) return;  // SDL's failure says more
         e.gl->make_current(window);
@@ -90,10 +92,12 @@ void start_renderer(Engine& e, std::future<unsigned long> sdl_window, std::strin
         if (!rs) throw StartupError(std::string("the engine's renderer for ") + row.name + " is missing");
         // Programs made of separate stages, so that the world's one vertex shader serves every
         // fragment shader and the renderer compiles it once. Only the OpenGL 3+ renderer has them.
+        start_up_step("renderer thread: Ogre's renderer plugin loaded");
         if (row.renderer == Renderer::gl3) rs->setConfigOption("Separate Shader Objects", "Yes");
         e.root->setRenderSystem(rs);
         e.root->initialise(false);
         e.gl->release();
+        start_up_step("renderer thread: Ogre's renderer started");
     } catch (const StartupError& error) {
         failure = error.what();
     } catch (const std::exception& error) {
@@ -137,12 +141,12 @@ void open_sdl_window(Engine& e, const AppSettings& s, const Desktop& desktop) {
     // Every renderer draws through GLX, so SDL must use X11 too, whatever SDL_VIDEODRIVER names
     // for the player's other games: in a Wayland session that is Xwayland.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    start_up_step("main thread: open_application entered");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw StartupError(std::string("cannot open a window, no display: the game draws through X11 (Xwayland in a "
                                        "Wayland session) and none could be reached: ") +
                            SDL_GetError());
-    // A game without controllers still plays: their failure is not the display's.
-    start_gamepads();
+    start_up_step("main thread: SDL's video started");
     // Mouse look reads SDL's relative motion as it comes: XInput2's raw, unaccelerated deltas where
     // the X server has them, so a pixel of motion is the same angle on every desktop, and pointer
     // warping only where it has not.
@@ -151,6 +155,7 @@ void open_sdl_window(Engine& e, const AppSettings& s, const Desktop& desktop) {
     e.sdl_window = SDL_CreateWindow("", place.frame.x, place.frame.y, place.client.width, place.client.height, flags);
     if (!e.sdl_window) throw StartupError(std::string("cannot open a window: ") + SDL_GetError());
     set_window_icon(e.sdl_window);
+    start_up_step("main thread: the window made, with its icon");
     // Until the first frame, the window shows the horizon's colour rather than whatever was on the
     // screen; and the X server has its pixels written once before our first frame needs it to.
     const SDL_SysWMinfo info = x11_window_info(e.sdl_window);
@@ -228,6 +233,10 @@ void open_application(const AppSettings& settings) {
 
         // The renderer and SDL each open a connection to the display, on two threads.
         XInitThreads();
+        // The game reads no text, only keys: the desktop's table of compose sequences, which SDL's
+        // input method would read at every start (several thousand lines, a fifth of the start-up on
+        // a small machine), is left unread. Before any thread of the engine's is started.
+        setenv("XCOMPOSEFILE", "/dev/null", 0);  // NOLINT(concurrency-mt-unsafe)
         e.root = std::make_unique<Ogre::Root>("", "", "");
         std::string renderer_failure;
         unsigned long window = 0;  // the X11 side of SDL's window
@@ -250,7 +259,9 @@ void open_application(const AppSettings& settings) {
             sdl_window.set_value(window);
             fit_frame_round_window(e.sdl_window, settings, desktop, connection.display());
             if (!settings.hidden) SDL_ShowWindow(e.sdl_window);
+            start_up_step("main thread: the window placed and shown");
             renderer.join();
+            start_up_step("main thread: the renderer thread joined");
         }
         // The display's own failure says the most; the renderer's comes next.
         if (!renderer_failure.empty()) throw StartupError(renderer_failure);
@@ -258,6 +269,7 @@ void open_application(const AppSettings& settings) {
         e.overlay_system = new Ogre::OverlaySystem();
         open_render_window(e, settings);
         e.gpu_timer = std::make_unique<GpuTimer>(e.gl->row().renderer);
+        start_up_step("Ogre's render window and overlay system");
 
         // A name short enough to be held in place: Ogre copies every scene manager's name as it
         // clears the render queue, each frame.
@@ -282,7 +294,9 @@ void open_application(const AppSettings& settings) {
         Ogre::TextureManager::getSingleton().setDefaultNumMipmaps(0);
         setup_resources();
         Ogre::ResourceGroupManager::getSingleton().initialiseAllResourceGroups();
+        start_up_step("scene manager, camera, viewport, resource group");
         create_media();
+        start_up_step("media: shaders compiled and linked, meshes, materials");
 
         auto& overlays = Ogre::OverlayManager::getSingleton();
         e.world_hud = overlays.create("mvx/hud-objects");
@@ -301,6 +315,7 @@ void open_application(const AppSettings& settings) {
         failure = std::string("cannot start the 3-D engine") +
                   (e.gl ? std::string(" with ") + e.gl->row().name : std::string()) + ": " + error.what();
     }
+    if (failure.empty()) start_up_step("overlays: the application is open");
     if (start_log) start_log->start_up_done(failure.empty());
     // Torn down only once the exception is gone: its code may live in a plugin being unloaded.
     if (!failure.empty()) {

@@ -8,6 +8,7 @@
 
 #include "engine/frame_pacer.h"
 #include "engine/internal.h"
+#include "engine/start_up_trace.h"
 
 namespace engine {
 namespace detail {
@@ -20,6 +21,7 @@ void draw_frame() {
     e.gpu_timer->frame_begins();
     draw_scaled_view();
     e.window->update(false);
+    if (!e.first_frame_drawn) start_up_step("the first frame's draws issued (the driver compiles its shaders)");
     e.gpu_timer->frame_ends();
     e.root->_fireFrameRenderingQueued();
     e.swap_requested = std::chrono::steady_clock::now();
@@ -35,12 +37,16 @@ void advance_frame(double dt, bool draw) {
     if (e.update_hook) e.update_hook();
     advance_scene();
     if (!draw) return;  // a minimised window draws nothing, and the counter counts frames drawn
+    if (!e.first_frame_drawn) start_up_step("the game's world, HUD and opening wave made; the first frame begins");
     draw_frame();
     count_frame_rate(dt);
     if (!e.first_frame_drawn) {
+        start_up_step("the first frame drawn and swapped");
         e.first_frame_drawn = true;
         preload_fonts();
         start_audio();
+        // A game without controllers still plays: their failure is not the display's.
+        start_gamepads();
     }
 }
 

@@ -111,6 +111,8 @@ void key(std::string_view name, bool pressed) {
 }  // namespace
 
 void start_gamepads() {
+    if (pads().tried) return;
+    pads().tried = true;
     // What a controller may do while the window is away is the engine's to decide (nothing, as for
     // the keys); SDL would instead drop the input whenever no window has the focus, which a hidden
     // one never gets.
@@ -238,6 +240,7 @@ SDL_GameControllerButton sdl_button(GamepadButton b) {
 }  // namespace
 
 int attach_virtual_gamepad() {
+    start_gamepads();
     if (!pads().started) return -1;
     const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
@@ -252,6 +255,7 @@ int attach_virtual_gamepad() {
 }
 
 int attach_virtual_joystick() {
+    start_gamepads();
     if (!pads().started) return -1;
     const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 4, 0);
     return index < 0 ? -1 : SDL_JoystickGetDeviceInstanceID(index);

@@ -142,6 +142,7 @@ struct OpenGamepad {
 
 // Every controller steers the one player; the fire buttons of all of them act as one mouse button.
 struct Gamepads {
+    bool tried = false;  // started once the first frame is on screen, or when a test plugs one in
     bool started = false;
     std::vector<OpenGamepad> open;
     bool firing = false;  // "left mouse down" sent, its "up" not yet
@@ -280,7 +281,7 @@ ObjectSlot* find(SceneObject object);
 void start_audio();
 void close_audio();
 // Game controllers: opened as they are plugged in, closed as they go.
-void start_gamepads();  // after SDL_Init
+void start_gamepads();  // after the first frame, as the audio device is
 void gamepad_event(const SDL_Event& event);
 void release_gamepads();  // the window is away: nothing stays held
 GamepadSteering gamepad_steering();

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The first picture of the game beside raylib's first-person example and the least an Ogre program
+# does (bench's mvx_bare_ogre), started cold, in turn, each in a fresh Xvfb at 1280x720 with Mesa's
+# shader cache off, and timed from exec to the return of its first buffer swap by
+# bench/swap_clock.c. Prints each run and the medians, and the game's against the others.
+#   bench/first_frame.sh [build folder] [rounds] [game binary] [raylib's example]
+# Defaults: build/bench, 8 rounds, build/release/morvinox, ../shared/peers/fps1280 (built as
+# ../shared/peers/README.md says; a measuring instrument, not part of the project).
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build/bench}" && pwd)
+rounds=${2:-8}
+game=$(realpath "${3:-$here/../build/release/morvinox}")
+raylib=$(realpath "${4:-$here/../../shared/peers/fps1280}")
+clock=$build/bench/libmvx_swap_clock.so
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+export SDL_AUDIODRIVER=dummy vblank_mode=0 MESA_SHADER_CACHE_DISABLE=true
+names=(game raylib bare_ogre)
+commands=("$game" "$raylib" "$build/bench/mvx_bare_ogre 100")
+for round in $(seq "$rounds"); do
+    for i in 0 1 2; do
+        n=$(((round + i) % 3))
+        Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset 3>"$results/display" 2>/dev/null &
+        server=$!
+        for _ in $(seq 200); do [ -s "$results/display" ] && break; sleep 0.05; done
+        # shellcheck disable=SC2086 # the command's words
+        (cd "$(dirname "${commands[$n]%% *}")" && DISPLAY=":$(cat "$results/display")" LD_PRELOAD=$clock MVX_SWAP_FRAMES=1 \
+            MVX_SWAP_NAME=${names[$n]} MVX_SWAP_LOG=$results/log MVX_LAUNCH_NS=$(date +%s%N) timeout 20 ${commands[$n]} \
+            >/dev/null 2>&1) || true
+        : >"$results/display"
+        kill "$server" 2>/dev/null || true
+        wait "$server" 2>/dev/null || true
+    done
+done
+python3 - "$results/log" "${names[@]}" <<'PY'
+import statistics, sys
+runs = {}
+for line in open(sys.argv[1]):
+    fields = line.split()
+    runs.setdefault(fields[0], []).append(float(dict(f.split("=") for f in fields[1:])["first_frame_ms"]))
+for name in sys.argv[2:]:
+    values = runs.get(name, [])
+    print(f"{name:10} median {statistics.median(values):7.1f} ms  runs: " + " ".join(f"{v:.0f}" for v in values))
+game, raylib, bare = (statistics.median(runs[n]) for n in sys.argv[2:])
+print(f"game / raylib {game / raylib:.2f}   game / bare Ogre {game / bare:.2f}   raylib / bare Ogre {raylib / bare:.2f}")
+PY
