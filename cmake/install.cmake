@@ -86,9 +86,9 @@ set(CPACK_STRIP_FILES ON)
 
 # dpkg-shlibdeps finds the libraries the binary links against. What the game opens only at run
 # time is invisible to it: Ogre's OpenGL 3 render system and image codec plugins (in Ogre's
-# runtime package), Mesa's OpenGL driver and the HUD's typeface.
+# runtime package), SDL2_mixer, Mesa's OpenGL driver and the HUD's typeface.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libogre${OGRE_VERSION}, libgl1-mesa-dri, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libogre${OGRE_VERSION}, libsdl2-mixer-2.0-0, libgl1-mesa-dri, fonts-dejavu-core")
 find_program(MVX_DPKG_SHLIBDEPS dpkg-shlibdeps NO_CMAKE_FIND_ROOT_PATH)
 if(NOT MVX_DPKG_SHLIBDEPS)
   message(WARNING "dpkg-shlibdeps (Debian: dpkg-dev) not found: a Debian package built here would lack "

@@ -4,6 +4,11 @@
 // The audio device is opened, and the files decoded for it, on a thread of its own once the
 // first frame is on screen: finding no device can take a tenth of a second, which the window
 // need not wait for. The first play waits for that thread if it is still at work.
+//
+// SDL2_mixer itself is opened on that thread too, not linked: it brings some forty libraries of
+// its own (the decoders of FLAC, MP3, Opus and MIDI, and FluidSynth's GLib, PulseAudio and JACK
+// clients), which would all be loaded and mapped before the game's main() began, and the game
+// plays one WAV file.
 
 #include "engine/sound.h"
 
@@ -20,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -32,6 +38,20 @@ struct LoadedSound {
 };
 
 std::vector<LoadedSound> sounds;  // a Sound is an index into it
+
+// What the game calls of SDL2_mixer, found in it once it is opened.
+struct Mixer {
+    decltype(&Mix_OpenAudio) open_audio = nullptr;
+    decltype(&Mix_AllocateChannels) allocate_channels = nullptr;
+    decltype(&Mix_SetPostMix) set_post_mix = nullptr;
+    decltype(&Mix_LoadWAV_RW) load_wav = nullptr;
+    decltype(&Mix_PlayChannelTimed) play = nullptr;
+    decltype(&Mix_GroupOldest) group_oldest = nullptr;
+    decltype(&Mix_HaltChannel) halt = nullptr;
+    decltype(&Mix_FreeChunk) free_chunk = nullptr;
+    decltype(&Mix_CloseAudio) close_audio = nullptr;
+};
+Mixer mixer;
 // An SDL thread, not a std::thread: SDL frees what it keeps for each of its own threads (the
 // error text, for one) when they end, and only for those.
 SDL_Thread* opener = nullptr;
@@ -64,9 +84,42 @@ void normal_audio_priority(void*, Uint8*, int) {
     setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 0);
 }
 
+// SDL2_mixer's library, by its ABI's name, which every SDL2_mixer 2 keeps. It stays loaded for the
+// rest of the process, as a linked one would.
+bool open_mixer() {
+    if (mixer.open_audio) return true;
+    static void* library = nullptr;
+    if (!library) library = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        std::fprintf(stderr, "morvinox: no SDL2_mixer (%s); playing without sound\n", dlerror());
+        return false;
+    }
+    Mixer found;
+    bool all = true;
+    const auto look_up = [&](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+        all = all && function;
+    };
+    look_up(found.open_audio, "Mix_OpenAudio");
+    look_up(found.allocate_channels, "Mix_AllocateChannels");
+    look_up(found.set_post_mix, "Mix_SetPostMix");
+    look_up(found.load_wav, "Mix_LoadWAV_RW");
+    look_up(found.play, "Mix_PlayChannelTimed");
+    look_up(found.group_oldest, "Mix_GroupOldest");
+    look_up(found.halt, "Mix_HaltChannel");
+    look_up(found.free_chunk, "Mix_FreeChunk");
+    look_up(found.close_audio, "Mix_CloseAudio");
+    if (!all) {
+        std::fprintf(stderr, "morvinox: SDL2_mixer lacks what the game plays with; playing without sound\n");
+        return false;
+    }
+    mixer = found;
+    return true;
+}
+
 void decode(LoadedSound& sound) {
     SDL_RWops* bytes = SDL_RWFromConstMem(sound.file.data(), int(sound.file.size()));
-    sound.chunk = bytes ? Mix_LoadWAV_RW(bytes, 1) : nullptr;
+    sound.chunk = bytes ? mixer.load_wav(bytes, 1) : nullptr;
     if (!sound.chunk)
         std::fprintf(stderr, "morvinox: cannot load %s (%s); playing without sound\n", sound.path.c_str(),
                      Mix_GetError());
@@ -75,19 +128,20 @@ void decode(LoadedSound& sound) {
 // Opens the device and decodes every sound read so far; on the opener thread, or on the main
 // thread when nothing has started the opener.
 void open_audio() {
+    if (!open_mixer()) return;
     quiet_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "morvinox: no audio device (%s); playing without sound\n", SDL_GetError());
         return;
     }
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    if (mixer.open_audio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
         std::fprintf(stderr, "morvinox: cannot open the audio device (%s); playing without sound\n", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
     // Rapid fire overlaps many shots; the default eight channels run out.
-    Mix_AllocateChannels(32);
-    Mix_SetPostMix(normal_audio_priority, nullptr);  // runs on the audio thread
+    mixer.allocate_channels(32);
+    mixer.set_post_mix(normal_audio_priority, nullptr);  // runs on the audio thread
     for (LoadedSound& sound : sounds) decode(sound);
     audio_open = true;
 }
@@ -169,10 +223,10 @@ void Sound::play() const {
     finish_opening_audio();
     Mix_Chunk* chunk = sounds[std::size_t(id)].chunk;
     if (!audio_open || !chunk) return;
-    if (Mix_PlayChannel(-1, chunk, 0) < 0) {
+    if (mixer.play(-1, chunk, 0, -1) < 0) {
         // Every channel busy: cut the oldest play short rather than drop this one.
-        const int oldest = Mix_GroupOldest(-1);
-        if (oldest >= 0) Mix_PlayChannel(oldest, chunk, 0);
+        const int oldest = mixer.group_oldest(-1);
+        if (oldest >= 0) mixer.play(oldest, chunk, 0, -1);
     }
 }
 
@@ -197,9 +251,9 @@ void close_audio() {
     if (opener) SDL_WaitThread(opener, nullptr);
     opener = nullptr;
     if (audio_open) {
-        Mix_HaltChannel(-1);
-        for (LoadedSound& sound : sounds) Mix_FreeChunk(sound.chunk);
-        Mix_CloseAudio();
+        mixer.halt(-1);
+        for (LoadedSound& sound : sounds) mixer.free_chunk(sound.chunk);
+        mixer.close_audio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     sounds.clear();
