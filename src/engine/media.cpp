@@ -19,10 +19,22 @@ namespace {
 // vertex colours: faces are flat and nothing in the world turns but the gun, which keeps the
 // light it has in the hand. So the stage only places the corners, tints them, and scales the
 // image coordinates: by the tile count on the ground, by one on the HUD. A text's outline is
-// drawn with the same corners moved by a few pixels. A box's edge is the box with each corner
-// moved a few pixels away from its centre on the screen (compared across w rather than divided
-// by it, so that no corner level with the eye divides by zero). Each source is written once for
-// every shading language; GlContext::shader_source puts the language's prologue before it.
+// drawn with the same corners moved by a few pixels. Each source is written once for every
+// shading language; GlContext::shader_source puts the language's prologue before it.
+//
+// A box's dark edge is drawn with the box itself, from fins along its twelve edges (add_box_edges):
+// each fin lies flat on its edge, and where the edge is on the box's silhouette its outer side
+// moves out by the edge's width (`edge`, zero but on a box with an edge). The box is the unit
+// cube in its own space, where the eye's place says which faces look at it: the face at +0.5
+// along an axis does when the eye is beyond +0.5 on it (one seen edge-on does not, so that its
+// edge next to a face in view is the silhouette), and an edge is on the silhouette when one
+// of its two faces does and the other does not. A corner on the silhouette has two such edges,
+// those of the one face of its three that looks the other way from the other two. Each edge's
+// direction on the screen at the corner comes from the corner at its other end (compared across
+// w rather than divided by it, so that a corner level with the eye, or behind it, divides by
+// nothing), and the corner moves out from both edges by the edge's width; where they meet at a
+// sharp angle, by no more than four widths. Both fins at a corner work out the same move, so the
+// ring they make is closed, and it lies outside the box, which is drawn as it always was.
 const char* const world_vertex = R"(
 ATTRIBUTE vec4 vertex;
 ATTRIBUTE vec4 colour;
@@ -32,6 +44,7 @@ uniform vec4 diffuse;
 uniform float tiles;
 uniform vec2 offset;
 uniform vec2 edge;
+uniform vec4 eye;
 VARYING vec4 v_colour;
 VARYING vec2 v_tile;
 #ifndef HAS_DERIVATIVES
@@ -45,11 +58,42 @@ VARYING vec3 v_view;
 VARYING float v_height;
 VARYING float v_tile_pixel;
 #endif
+// The screen direction, in edge widths, of the box's edge from this corner, at `at` on the
+// screen, to the corner `other`.
+vec2 along(vec4 at, vec3 other) {
+    vec4 there = world_view_proj * vec4(other, 1.0);
+    vec2 direction = (there.xy * at.w - at.xy * there.w) / edge;
+    return direction / max(length(direction), 1e-6);
+}
+// Square to the edge that runs `towards`, on the side away from the edge that runs `beside`.
+vec2 outward(vec2 towards, vec2 beside) {
+    vec2 across = vec2(-towards.y, towards.x);
+    return dot(across, beside) > 0.0 ? -across : across;
+}
+// How far this corner of the silhouette moves out, in edge widths across and up.
+vec2 silhouette_move(vec3 corner, vec3 faces_eye, vec4 at) {
+    vec3 odd = dot(faces_eye, vec3(1.0)) < 1.5 ? faces_eye : 1.0 - faces_eye;
+    vec2 a = along(at, vertex.xyz - corner * odd.zxy), b = along(at, vertex.xyz - corner * odd.yzx);
+    vec2 out_a = outward(a, b), out_b = outward(b, a);
+    return (out_a + out_b) / max(1.0 + dot(out_a, out_b), 0.125);
+}
 void main() {
     gl_Position = world_view_proj * vertex;
-    vec4 centre = world_view_proj * vec4(0.0, 0.0, 0.0, 1.0);
-    vec2 outward = sign(gl_Position.xy * centre.w - centre.xy * gl_Position.w);
-    gl_Position.xy += (offset + edge * outward) * gl_Position.w;
+    gl_Position.xy += offset * gl_Position.w;
+    // A fin, its edge's axis in its first image coordinate. Its vertices on one side move out:
+    // those marked outside, unless the fin would then turn its back to the eye, when it is those
+    // on the edge, which lays the same strip the other way round.
+    if (edge.x > 0.0 && uv0.x > 1.5) {
+        vec3 corner = sign(vertex.xyz);
+        vec3 faces_eye = vec3(greaterThan(corner * eye.xyz, vec3(0.5)));
+        vec3 axis = vec3(equal(vec3(uv0.x - 2.0), vec3(0.0, 1.0, 2.0)));
+        if (dot(faces_eye, 1.0 - axis) == 1.0) {
+            vec2 move = silhouette_move(corner, faces_eye, gl_Position);
+            vec2 forward = along(gl_Position, vertex.xyz - corner * axis) * dot(corner, -axis);
+            bool turned = forward.x * move.y < forward.y * move.x;
+            if ((uv0.y > 0.5) != turned) gl_Position.xy += move * edge * gl_Position.w;
+        }
+    }
     v_colour = diffuse * colour;
     v_tile = uv0 * tiles;
 #ifndef HAS_DERIVATIVES
@@ -222,6 +266,31 @@ MeshData sky_dome() {
     return dome;
 }
 
+// The unit cube's dark edge, in black: a fin of no width along each of its twelve edges, whose
+// outer side the vertex stage moves out where the edge is on the silhouette. Each vertex of a fin
+// carries its edge's axis (2 + axis) and its side (0 on the edge, 1 outside) as image
+// coordinates, which nothing else on a box reads. Each is wound to face the eye when its outer
+// side lies to the left of its edge running from -0.5 to +0.5; the vertex stage lays it the other
+// way round where it lies to the right.
+void add_box_edges(MeshData& mesh) {
+    for (int axis = 0; axis < 3; ++axis)
+        // The four edges along this axis, at the corners (a, b) of the other two.
+        for (const auto& [a, b] : {std::pair{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}}) {
+            const std::uint16_t base = mesh.vertex_count();
+            for (float end : {-0.5f, 0.5f}) {
+                Ogre::Vector3 corner;
+                corner[std::size_t(axis)] = end;
+                corner[std::size_t(axis + 1) % 3] = a;
+                corner[std::size_t(axis + 2) % 3] = b;
+                for (float side : {0.0f, 1.0f})
+                    mesh.add_vertex(corner, Ogre::Vector2(2.0f + float(axis), side), Ogre::ColourValue::Black);
+            }
+            // base: this end on the edge, +1 outside; +2 and +3 the same at the other end.
+            const auto at = [&](int i) { return std::uint16_t(base + i); };
+            mesh.triangles.insert(mesh.triangles.end(), {at(0), at(2), at(3), at(0), at(3), at(1)});
+        }
+}
+
 void make_meshes() {
     using V = Ogre::Vector3;
     MeshData cube, plane, quad;
@@ -231,6 +300,7 @@ void make_meshes() {
     add_face(cube, V::NEGATIVE_UNIT_Y, V::UNIT_X, V::UNIT_Z, 0.5f);
     add_face(cube, V::UNIT_Z, V::UNIT_X, V::UNIT_Y, 0.5f);
     add_face(cube, V::NEGATIVE_UNIT_Z, V::UNIT_Y, V::UNIT_X, 0.5f);
+    add_box_edges(cube);
     add_face(plane, V::UNIT_Y, V::UNIT_Z, V::UNIT_X, 0.0f);
     add_face(quad, V::UNIT_Z, V::UNIT_X, V::UNIT_Y, 0.0f);
     make_mesh("mvx/cube.mesh", cube, 0.5f);
@@ -267,14 +337,11 @@ void use_world_vertex(Ogre::Pass& pass, const char* fragment, double tiles) {
 enum class Surface { solid, floor, sky, box };
 
 // A box's dark edge, so that its outline stands out from the sky, the field and the seams alike,
-// which no one colour of its own could: the box's back faces, pushed out round its silhouette
-// by whole pixels (set_box_edge), drawn in black before the box itself hides their middle.
-void add_box_edge(Ogre::Technique& technique) {
-    Ogre::Pass* edge = technique.createPass();
-    use_world_vertex(*edge, "mvx/solid.fs", 0);
-    edge->setDiffuse(0, 0, 0, 1);
-    edge->setCullingMode(Ogre::CULL_ANTICLOCKWISE);
-    technique.movePass(1, 0);
+// which no one colour of its own could: the fins of its mesh, moved out round its silhouette by
+// whole pixels (set_box_edge) in the box's own pass, by the eye's place in the box's own space.
+void add_box_edge(Ogre::Pass& box) {
+    box.getVertexProgramParameters()->setNamedAutoConstant(
+        "eye", Ogre::GpuProgramParameters::ACT_CAMERA_POSITION_OBJECT_SPACE);
 }
 
 Ogre::MaterialPtr world_material(const std::string& name, Colour colour, double tiles, Surface surface) {
@@ -286,7 +353,7 @@ Ogre::MaterialPtr world_material(const std::string& name, Colour colour, double 
         pass->setDepthCheckEnabled(false);
         pass->setDepthWriteEnabled(false);
     }
-    if (surface == Surface::box) add_box_edge(*material->getTechnique(0));
+    if (surface == Surface::box) add_box_edge(*pass);
     set_material_colour(material, colour);
     material->load();
     return material;
@@ -317,10 +384,8 @@ Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double rep
 }
 
 void set_box_edge(const Ogre::MaterialPtr& material, int pixels) {
-    Ogre::Technique* technique = material->getTechnique(0);
-    if (technique->getNumPasses() < 2) return;
     const Ogre::Viewport& viewport = *engine().viewport;
-    technique->getPass(0)->getVertexProgramParameters()->setNamedConstant(
+    material->getTechnique(0)->getPass(0)->getVertexProgramParameters()->setNamedConstant(
         "edge", Ogre::Vector2(2.0f * float(pixels) / float(viewport.getActualWidth()),
                               2.0f * float(pixels) / float(viewport.getActualHeight())));
 }

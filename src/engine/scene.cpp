@@ -164,9 +164,9 @@ SceneObject create_object(const ObjectSettings& settings) {
         e.world_hud->add2D(s.panel);
     } else {
         const bool floor = settings.shape == Shape::plane && settings.parent == Parent::world;
-        // Boxes in the world are what the player looks out for, and each carries a dark edge. One
-        // held in the hand is always in the same place, large and in plain sight.
-        const bool edged = settings.shape == Shape::cube && settings.parent == Parent::world;
+        // Every box carries a dark edge: the enemies, and the gun, whose orange is as light as the
+        // field's lime and which a deuteranope would otherwise tell from it by nothing.
+        const bool edged = settings.shape == Shape::cube;
         s.material = make_world_material(settings.colour, settings.texture, settings.texture_repeat, floor, edged);
         if (edged) set_box_edge(s.material, box_edge_pixels());
         Ogre::SceneNode* parent = settings.parent == Parent::camera && e.player.pitch_node
