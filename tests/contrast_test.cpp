@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "combat/combat.h"
 #include "engine/hud.h"
 #include "game_fixture.h"
 
@@ -170,7 +171,7 @@ engine::Image drawn() {
 }
 
 // What stands in front of the player, and what is measured.
-enum class Element { title, hp, score, banner, frame_rate, exit, paused, cursor, enemy };
+enum class Element { title, hp, score, banner, frame_rate, exit, paused, cursor, enemy, gun };
 
 struct Measured {
     Edge edge;
@@ -203,6 +204,7 @@ Measured measure(Element element, engine::SceneObject enemy) {
         case Element::cursor:
             return shape([] { mvx::player.set_cursor_visible(false); }, [] { mvx::player.set_cursor_visible(true); });
         case Element::enemy: return shape([&] { enemy.set_enabled(false); }, [&] { enemy.set_enabled(true); });
+        case Element::gun: return shape([] { mvx::gun.set_enabled(false); }, [] { mvx::gun.set_enabled(true); });
     }
     return {};
 }
@@ -250,6 +252,10 @@ void enemy_hit_at(engine::SceneObject& enemy) {
     enemy_at<x10, z10>(enemy);
     enemy.set_colour(engine::rgb(255, 100, 100));  // the light red of a hit, at its brightest
 }
+void recoiling(engine::SceneObject&) {
+    mvx::shoot();
+    engine::step_frame(0.03, false);  // most of the way into its kick
+}
 
 const Case cases[] = {
     // Texts over the sky, the horizon, the field, an enemy, under the damage flash.
@@ -285,6 +291,10 @@ const Case cases[] = {
     {"enemy against the sky", Element::enemy, 3, 0, 35, enemy_at<0, 16>, false},
     {"enemy flashing from a hit", Element::enemy, 3, 0, 0, enemy_hit_at<0, 50>, true},
     {"enemy flashing at 30", Element::enemy, 3, 0, 0, enemy_hit_at<0, 300>, false},
+    // The gun in the hand, still and kicking.
+    {"gun over the field", Element::gun, 3, 0, 0, nothing, true},
+    {"gun against the sky", Element::gun, 3, 0, 50, nothing, true},
+    {"gun recoiling over the field", Element::gun, 3, 0, 0, recoiling, false},
     // Edges in pixels, on a small window and a large one.
     {"title over the sky, 640x360", Element::title, 4.5, 0, 0, nothing, false, 640, 360},
     {"banner over a wall of enemies, 1920x1080", Element::banner, 4.5, 0, -10, wall_of_enemies, false, 1920, 1080},
@@ -292,6 +302,8 @@ const Case cases[] = {
     {"cursor over the field, 1920x1080", Element::cursor, 3, 0, -30, nothing, false, 1920, 1080},
     {"enemy at 30, 640x360", Element::enemy, 3, 0, 0, enemy_at<0, 300>, false, 640, 360},
     {"enemy at 30, 1920x1080", Element::enemy, 3, 0, 0, enemy_at<0, 300>, false, 1920, 1080},
+    {"gun over the field, 640x360", Element::gun, 3, 0, 0, nothing, false, 640, 360},
+    {"gun over the field, 1920x1080", Element::gun, 3, 0, 0, nothing, false, 1920, 1080},
 };
 
 // The view each case is seen in: an empty field, the player on the ground at its centre.
@@ -303,7 +315,7 @@ engine::SceneObject stage(const Case& c, std::pair<int, int>& size) {
     for (const mvx::Enemy& e : mvx::enemies) engine::destroy(e.object);
     mvx::enemies.clear();
     engine::step_frame(0.2, false);  // any flash gone
-    mvx::gun.set_enabled(false);
+    mvx::gun.set_enabled(c.element == Element::gun);
     mvx::player.set_position({0, 0, 0});
     mvx::player.turn(c.heading, c.pitch);
     engine::SceneObject enemy;
