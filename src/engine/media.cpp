@@ -22,19 +22,20 @@ namespace {
 // drawn with the same corners moved by a few pixels. Each source is written once for every
 // shading language; GlContext::shader_source puts the language's prologue before it.
 //
-// A box's dark edge is drawn with the box itself, from fins along its twelve edges (add_box_edges):
-// each fin lies flat on its edge, and where the edge is on the box's silhouette its outer side
-// moves out by the edge's width (`edge`, zero but on a box with an edge). The box is the unit
+// A box's dark edge is drawn with the box itself, by fins along its twelve edges
+// (add_box_edges): each fin lies flat on its edge, and where the edge is on the box's silhouette
+// it opens out by the edge's width (`edge`, zero but on a box with an edge). The box is the unit
 // cube in its own space, where the eye's place says which faces look at it: the face at +0.5
 // along an axis does when the eye is beyond +0.5 on it (one seen edge-on does not, so that its
-// edge next to a face in view is the silhouette), and an edge is on the silhouette when one
-// of its two faces does and the other does not. A corner on the silhouette has two such edges,
+// border with a face in view is on the silhouette), and an edge is on the silhouette when one of
+// its two faces does and the other does not. A corner on the silhouette has two such edges,
 // those of the one face of its three that looks the other way from the other two. Each edge's
-// direction on the screen at the corner comes from the corner at its other end (compared across
-// w rather than divided by it, so that a corner level with the eye, or behind it, divides by
-// nothing), and the corner moves out from both edges by the edge's width; where they meet at a
-// sharp angle, by no more than four widths. Both fins at a corner work out the same move, so the
-// ring they make is closed, and it lies outside the box, which is drawn as it always was.
+// direction on the screen at the corner is its step in clip space, compared with the corner
+// across w rather than divided by it, so that a corner level with the eye, or behind it, divides
+// by nothing. The corner moves out from both edges by the edge's width, by their miter, and
+// where they meet at a sharp angle by no more than four widths. Both fins at a corner work out
+// the same move, so the ring they make is closed; it lies outside the box, whose faces are drawn
+// as they always were.
 const char* const world_vertex = R"(
 ATTRIBUTE vec4 vertex;
 ATTRIBUTE vec4 colour;
@@ -58,42 +59,37 @@ VARYING vec3 v_view;
 VARYING float v_height;
 VARYING float v_tile_pixel;
 #endif
-// The screen direction, in edge widths, of the box's edge from this corner, at `at` on the
-// screen, to the corner `other`.
-vec2 along(vec4 at, vec3 other) {
-    vec4 there = world_view_proj * vec4(other, 1.0);
-    vec2 direction = (there.xy * at.w - at.xy * there.w) / edge;
-    return direction / max(length(direction), 1e-6);
+// The direction on the screen, in pixels, in which the box's edge along `axis` leaves this
+// corner, at `at` on the screen: the edge's step in clip space, compared across w.
+vec2 along(vec4 at, vec3 corner, vec3 axis) {
+    vec4 step_along = world_view_proj * vec4(-corner * axis, 0.0);
+    vec2 direction = (step_along.xy * at.w - at.xy * step_along.w) * edge.yx;
+    return direction * inversesqrt(max(dot(direction, direction), 1e-12));
 }
-// Square to the edge that runs `towards`, on the side away from the edge that runs `beside`.
-vec2 outward(vec2 towards, vec2 beside) {
-    vec2 across = vec2(-towards.y, towards.x);
-    return dot(across, beside) > 0.0 ? -across : across;
-}
-// How far this corner of the silhouette moves out, in edge widths across and up.
+// How far this corner of the silhouette moves out, in edge widths across and up: square to its
+// two silhouette edges by one width each, the miter of the two.
 vec2 silhouette_move(vec3 corner, vec3 faces_eye, vec4 at) {
+    // The face of the three at this corner that looks the other way from the other two.
     vec3 odd = dot(faces_eye, vec3(1.0)) < 1.5 ? faces_eye : 1.0 - faces_eye;
-    vec2 a = along(at, vertex.xyz - corner * odd.zxy), b = along(at, vertex.xyz - corner * odd.yzx);
-    vec2 out_a = outward(a, b), out_b = outward(b, a);
-    return (out_a + out_b) / max(1.0 + dot(out_a, out_b), 0.125);
+    vec2 a = along(at, corner, odd.zxy), b = along(at, corner, odd.yzx);
+    float inside = sign(a.x * b.y - a.y * b.x);
+    return vec2(a.y - b.y, b.x - a.x) * inside / max(1.0 - dot(a, b), 0.125);
 }
 void main() {
     gl_Position = world_view_proj * vertex;
     gl_Position.xy += offset * gl_Position.w;
-    // A fin, its edge's axis in its first image coordinate. Its vertices on one side move out:
-    // those marked outside, unless the fin would then turn its back to the eye, when it is those
-    // on the edge, which lays the same strip the other way round.
-    if (edge.x > 0.0 && uv0.x > 1.5) {
-        vec3 corner = sign(vertex.xyz);
-        vec3 faces_eye = vec3(greaterThan(corner * eye.xyz, vec3(0.5)));
-        vec3 axis = vec3(equal(vec3(uv0.x - 2.0), vec3(0.0, 1.0, 2.0)));
-        if (dot(faces_eye, 1.0 - axis) == 1.0) {
-            vec2 move = silhouette_move(corner, faces_eye, gl_Position);
-            vec2 forward = along(gl_Position, vertex.xyz - corner * axis) * dot(corner, -axis);
-            bool turned = forward.x * move.y < forward.y * move.x;
-            if ((uv0.y > 0.5) != turned) gl_Position.xy += move * edge * gl_Position.w;
-        }
-    }
+    // A fin, its edge's axis in its first image coordinate (other vertices have none). Its
+    // vertices on one side move out: those marked outside, unless the fin would then turn its
+    // back to the eye, when it is those on the edge, which lays the same strip the other way
+    // round. Which way it must lie follows from which of its two faces is in view: that face's
+    // border runs along the edge one way or the other, and the ring lies on its outer side.
+    vec3 corner = sign(vertex.xyz);
+    vec3 faces_eye = vec3(greaterThan(corner * eye.xyz, vec3(0.5)));
+    vec3 axis = vec3(equal(vec3(uv0.x - 2.0), vec3(0.0, 1.0, 2.0))), next = axis.zxy, last = axis.yzx;
+    bool on_silhouette = edge.x > 0.0 && dot(faces_eye, next + last) == 1.0;
+    bool turned = (dot(corner, next) * dot(corner, last) > 0.0) == (dot(faces_eye, next) > 0.5);
+    if (on_silhouette && (uv0.y > 0.5) != turned)
+        gl_Position.xy += silhouette_move(corner, faces_eye, gl_Position) * edge * gl_Position.w;
     v_colour = diffuse * colour;
     v_tile = uv0 * tiles;
 #ifndef HAS_DERIVATIVES
