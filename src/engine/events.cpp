@@ -69,7 +69,6 @@ void handle_window_event(const SDL_WindowEvent& w) {
                                      Ogre::Real(std::max(1u, e.window->getHeight())));
             layout_hud();
             layout_window_extras();
-            layout_box_edges();
             e.redraw_wanted = true;
             break;
         case SDL_WINDOWEVENT_EXPOSED: e.redraw_wanted = true; break;

@@ -16,6 +16,7 @@ namespace {
 void draw_frame() {
     Engine& e = engine();
     if (e.sky_node) e.sky_node->setPosition(e.camera->getDerivedPosition());
+    place_box_edges();
     e.root->_fireFrameStarted();
     e.window->update(false);
     e.root->_fireFrameRenderingQueued();

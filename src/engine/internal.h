@@ -207,11 +207,11 @@ Ogre::OverlayContainer* make_flat_panel(const char* name_prefix);
 // Position and image coordinates in buffer 0, colour in buffer 1: Ogre's layout for text.
 void declare_vertex_layout(Ogre::VertexDeclaration& layout);
 void create_media();  // meshes, images, shaders
-// A floor tests and writes no depth; an edged one is a box with a dark edge round it.
-Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double repeat, bool floor, bool edged);
-// How wide an edged box's edge is, in pixels of the view as it is now.
-void set_box_edge(const Ogre::MaterialPtr& material, int pixels);
-void layout_box_edges();  // after a resize
+// A floor tests and writes no depth.
+Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double repeat, bool floor);
+// Opens a box's fins out round its silhouette as the camera now sees it, `pixels` wide.
+void place_box_edge(const Ogre::MaterialPtr& material, const Ogre::Affine3& world, int pixels);
+void place_box_edges();  // every box's, before each frame is drawn
 // Panels and text on the HUD; text gets its glyphs as the material's image.
 Ogre::MaterialPtr make_hud_material(Colour colour);
 void set_material_image(const Ogre::MaterialPtr& material, const std::string& texture);

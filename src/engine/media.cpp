@@ -7,8 +7,10 @@
 // world shader instead of being sampled from textures.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "engine/internal.h"
 
@@ -23,19 +25,9 @@ namespace {
 // shading language; GlContext::shader_source puts the language's prologue before it.
 //
 // A box's dark edge is drawn with the box itself, by fins along its twelve edges
-// (add_box_edges): each fin lies flat on its edge, and where the edge is on the box's silhouette
-// it opens out by the edge's width (`edge`, zero but on a box with an edge). The box is the unit
-// cube in its own space, where the eye's place says which faces look at it: the face at +0.5
-// along an axis does when the eye is beyond +0.5 on it (one seen edge-on does not, so that its
-// border with a face in view is on the silhouette), and an edge is on the silhouette when one of
-// its two faces does and the other does not. A corner on the silhouette has two such edges,
-// those of the one face of its three that looks the other way from the other two. Each edge's
-// direction on the screen at the corner is its step in clip space, compared with the corner
-// across w rather than divided by it, so that a corner level with the eye, or behind it, divides
-// by nothing. The corner moves out from both edges by the edge's width, by their miter, and
-// where they meet at a sharp angle by no more than four widths. Both fins at a corner work out
-// the same move, so the ring they make is closed; it lies outside the box, whose faces are drawn
-// as they always were.
+// (add_box_edges): each lies flat on its edge until place_box_edge, before each frame, opens the
+// fins on the box's silhouette out, by moves in clip space across w that this stage reads from
+// `fin_moves`, zero for everything but a box.
 const char* const world_vertex = R"(
 ATTRIBUTE vec4 vertex;
 ATTRIBUTE vec4 colour;
@@ -44,8 +36,7 @@ uniform mat4 world_view_proj;
 uniform vec4 diffuse;
 uniform float tiles;
 uniform vec2 offset;
-uniform vec2 edge;
-uniform vec4 eye;
+uniform vec2 fin_moves[48];
 VARYING vec4 v_colour;
 VARYING vec2 v_tile;
 #ifndef HAS_DERIVATIVES
@@ -59,37 +50,11 @@ VARYING vec3 v_view;
 VARYING float v_height;
 VARYING float v_tile_pixel;
 #endif
-// The direction on the screen, in pixels, in which the box's edge along `axis` leaves this
-// corner, at `at` on the screen: the edge's step in clip space, compared across w.
-vec2 along(vec4 at, vec3 corner, vec3 axis) {
-    vec4 step_along = world_view_proj * vec4(-corner * axis, 0.0);
-    vec2 direction = (step_along.xy * at.w - at.xy * step_along.w) * edge.yx;
-    return direction * inversesqrt(max(dot(direction, direction), 1e-12));
-}
-// How far this corner of the silhouette moves out, in edge widths across and up: square to its
-// two silhouette edges by one width each, the miter of the two.
-vec2 silhouette_move(vec3 corner, vec3 faces_eye, vec4 at) {
-    // The face of the three at this corner that looks the other way from the other two.
-    vec3 odd = dot(faces_eye, vec3(1.0)) < 1.5 ? faces_eye : 1.0 - faces_eye;
-    vec2 a = along(at, corner, odd.zxy), b = along(at, corner, odd.yzx);
-    float inside = sign(a.x * b.y - a.y * b.x);
-    return vec2(a.y - b.y, b.x - a.x) * inside / max(1.0 - dot(a, b), 0.125);
-}
 void main() {
     gl_Position = world_view_proj * vertex;
-    gl_Position.xy += offset * gl_Position.w;
-    // A fin, its edge's axis in its first image coordinate (other vertices have none). Its
-    // vertices on one side move out: those marked outside, unless the fin would then turn its
-    // back to the eye, when it is those on the edge, which lays the same strip the other way
-    // round. Which way it must lie follows from which of its two faces is in view: that face's
-    // border runs along the edge one way or the other, and the ring lies on its outer side.
-    vec3 corner = sign(vertex.xyz);
-    vec3 faces_eye = vec3(greaterThan(corner * eye.xyz, vec3(0.5)));
-    vec3 axis = vec3(equal(vec3(uv0.x - 2.0), vec3(0.0, 1.0, 2.0))), next = axis.zxy, last = axis.yzx;
-    bool on_silhouette = edge.x > 0.0 && dot(faces_eye, next + last) == 1.0;
-    bool turned = (dot(corner, next) * dot(corner, last) > 0.0) == (dot(faces_eye, next) > 0.5);
-    if (on_silhouette && (uv0.y > 0.5) != turned)
-        gl_Position.xy += silhouette_move(corner, faces_eye, gl_Position) * edge * gl_Position.w;
+    // A fin's vertex is numbered from 2 in its first image coordinate; others have none.
+    vec2 fin_move = uv0.x > 1.5 ? fin_moves[int(max(uv0.x - 1.5, 0.0))] : vec2(0.0);
+    gl_Position.xy += (offset + fin_move) * gl_Position.w;
     v_colour = diffuse * colour;
     v_tile = uv0 * tiles;
 #ifndef HAS_DERIVATIVES
@@ -262,29 +227,36 @@ MeshData sky_dome() {
     return dome;
 }
 
-// The unit cube's dark edge, in black: a fin of no width along each of its twelve edges, whose
-// outer side the vertex stage moves out where the edge is on the silhouette. Each vertex of a fin
-// carries its edge's axis (2 + axis) and its side (0 on the edge, 1 outside) as image
-// coordinates, which nothing else on a box reads. Each is wound to face the eye when its outer
-// side lies to the left of its edge running from -0.5 to +0.5; the vertex stage lays it the other
-// way round where it lies to the right.
+// The unit cube's dark edge, in black: a fin of no width along each of its twelve edges, which
+// place_box_edge opens out where the edge is on the silhouette. Fin f runs along the axis f / 4,
+// at the corner (a, b) of the other two axes that fin_corners gives for f % 4; its vertices are
+// 4f to 4f + 3: the end at -0.5 on the edge, the same end outside, then the end at +0.5 the
+// same way. Each carries its number, from 2, as its first image coordinate. Each fin is wound
+// to face the eye when its outer side lies to the left of its edge running from -0.5 to +0.5.
+constexpr int box_fins = 12, fin_vertices = 4 * box_fins;  // as many as the vertex stage's fin_moves
+constexpr std::array<std::pair<float, float>, 4> fin_corners{
+    {{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}}};
+
+Ogre::Vector3 fin_corner(int fin, float end) {
+    const int axis = fin / 4;
+    const auto [a, b] = fin_corners[std::size_t(fin % 4)];
+    Ogre::Vector3 corner;
+    corner[std::size_t(axis)] = end;
+    corner[std::size_t(axis + 1) % 3] = a;
+    corner[std::size_t(axis + 2) % 3] = b;
+    return corner;
+}
+
 void add_box_edges(MeshData& mesh) {
-    for (int axis = 0; axis < 3; ++axis)
-        // The four edges along this axis, at the corners (a, b) of the other two.
-        for (const auto& [a, b] : {std::pair{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}}) {
-            const std::uint16_t base = mesh.vertex_count();
-            for (float end : {-0.5f, 0.5f}) {
-                Ogre::Vector3 corner;
-                corner[std::size_t(axis)] = end;
-                corner[std::size_t(axis + 1) % 3] = a;
-                corner[std::size_t(axis + 2) % 3] = b;
-                for (float side : {0.0f, 1.0f})
-                    mesh.add_vertex(corner, Ogre::Vector2(2.0f + float(axis), side), Ogre::ColourValue::Black);
-            }
-            // base: this end on the edge, +1 outside; +2 and +3 the same at the other end.
-            const auto at = [&](int i) { return std::uint16_t(base + i); };
-            mesh.triangles.insert(mesh.triangles.end(), {at(0), at(2), at(3), at(0), at(3), at(1)});
-        }
+    for (int fin = 0; fin < box_fins; ++fin) {
+        const std::uint16_t base = mesh.vertex_count();
+        for (int end = 0; end < 2; ++end)
+            for (int side = 0; side < 2; ++side)
+                mesh.add_vertex(fin_corner(fin, end ? 0.5f : -0.5f),
+                                Ogre::Vector2(2.0f + float(4 * fin + 2 * end + side), 0), Ogre::ColourValue::Black);
+        const auto at = [&](int i) { return std::uint16_t(base + i); };
+        mesh.triangles.insert(mesh.triangles.end(), {at(0), at(2), at(3), at(0), at(3), at(1)});
+    }
 }
 
 void make_meshes() {
@@ -330,15 +302,7 @@ void use_world_vertex(Ogre::Pass& pass, const char* fragment, double tiles) {
     }
 }
 
-enum class Surface { solid, floor, sky, box };
-
-// A box's dark edge, so that its outline stands out from the sky, the field and the seams alike,
-// which no one colour of its own could: the fins of its mesh, moved out round its silhouette by
-// whole pixels (set_box_edge) in the box's own pass, by the eye's place in the box's own space.
-void add_box_edge(Ogre::Pass& box) {
-    box.getVertexProgramParameters()->setNamedAutoConstant(
-        "eye", Ogre::GpuProgramParameters::ACT_CAMERA_POSITION_OBJECT_SPACE);
-}
+enum class Surface { solid, floor, sky };
 
 Ogre::MaterialPtr world_material(const std::string& name, Colour colour, double tiles, Surface surface) {
     auto material = Ogre::MaterialManager::getSingleton().create(name, resource_group);
@@ -349,7 +313,6 @@ Ogre::MaterialPtr world_material(const std::string& name, Colour colour, double 
         pass->setDepthCheckEnabled(false);
         pass->setDepthWriteEnabled(false);
     }
-    if (surface == Surface::box) add_box_edge(*pass);
     set_material_colour(material, colour);
     material->load();
     return material;
@@ -372,18 +335,71 @@ void create_media() {
     world_material("mvx/sky", colours::white, 0, Surface::sky);
 }
 
-Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double repeat, bool floor, bool edged) {
+Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double repeat, bool floor) {
     return world_material(unique_name("mvx/world/"), colour, texture == Texture::white_tile ? repeat : 0,
-                          floor   ? Surface::floor
-                          : edged ? Surface::box
-                                  : Surface::solid);
+                          floor ? Surface::floor : Surface::solid);
 }
 
-void set_box_edge(const Ogre::MaterialPtr& material, int pixels) {
-    const Ogre::Viewport& viewport = *engine().viewport;
-    material->getTechnique(0)->getPass(0)->getVertexProgramParameters()->setNamedConstant(
-        "edge", Ogre::Vector2(2.0f * float(pixels) / float(viewport.getActualWidth()),
-                              2.0f * float(pixels) / float(viewport.getActualHeight())));
+// A box's dark edge, so that its outline stands out from the sky, the field and the seams alike,
+// which no one colour of its own could: the fins of its mesh opened out round its silhouette, by
+// `pixels` pixels of the view, as the camera now sees the box. The box is the unit cube in its
+// own space, where the eye's place says which faces look at it: the face at +0.5 along an axis
+// does when the eye is beyond +0.5 on it (one seen edge-on does not, so that its border with a
+// face in view is on the silhouette), and an edge is on the silhouette when one of its two faces
+// does and the other does not. A corner of the silhouette moves out from both silhouette edges
+// there, those of the one face of its three that looks the other way from the other two, by the
+// edge's width: by their miter, and where they meet at a sharp angle by no more than four widths.
+// Both fins at a corner move it alike, so the ring they make is closed, and it lies outside the
+// box, whose faces are drawn as they always were. A fin's vertices outside move, or, where that
+// would turn the fin's back to the eye, those on the edge, which lays the same strip the other
+// way round: which way follows from the fin's face in view, whose border runs along the edge one
+// way or the other.
+void place_box_edge(const Ogre::MaterialPtr& material, const Ogre::Affine3& world, int pixels) {
+    const Engine& e = engine();
+    const Ogre::Matrix4 to_clip = e.camera->getProjectionMatrix() * e.camera->getViewMatrix() * world;
+    const Ogre::Vector3 eye = world.inverse() * e.camera->getDerivedPosition();
+    // Pixels to one unit of clip space across w, across and up.
+    const Ogre::Vector2 half_view(0.5f * float(e.viewport->getActualWidth()),
+                                  0.5f * float(e.viewport->getActualHeight()));
+    // Whether the face across `axis` on the side of `at` (a corner's coordinate) looks at the eye.
+    const auto faces_eye = [&](int axis, float at) { return 2 * at * eye[std::size_t(axis)] > 0.5f; };
+    // The direction on the screen, in pixels, in which the box's edge along `axis` leaves
+    // `corner`, at `at` in clip space: the edge's step in clip space compared with the corner
+    // across w rather than divided by it, so that a corner level with the eye, or behind it,
+    // divides by nothing.
+    const auto along = [&](const Ogre::Vector4& at, const Ogre::Vector3& corner, int axis) {
+        Ogre::Vector4 step(0, 0, 0, 0);
+        step[std::size_t(axis)] = -2 * corner[std::size_t(axis)];
+        step = to_clip * step;
+        const Ogre::Vector2 direction((step.x * at.w - at.x * step.w) * half_view.x,
+                                      (step.y * at.w - at.y * step.w) * half_view.y);
+        return direction / std::max(direction.length(), 1e-6f);
+    };
+    // How far a corner of the silhouette moves, in clip space across w.
+    const auto corner_move = [&](const Ogre::Vector3& corner) {
+        const Ogre::Vector4 at = to_clip * Ogre::Vector4(corner.x, corner.y, corner.z, 1);
+        const bool facing[3] = {faces_eye(0, corner.x), faces_eye(1, corner.y), faces_eye(2, corner.z)};
+        const int odd = facing[0] == facing[1] ? 2 : facing[0] == facing[2] ? 1 : 0;
+        const Ogre::Vector2 a = along(at, corner, (odd + 1) % 3), b = along(at, corner, (odd + 2) % 3);
+        const float inside = a.crossProduct(b) > 0 ? 1.0f : -1.0f;
+        const float miter = inside * float(pixels) / std::max(1.0f - a.dotProduct(b), 0.125f);
+        return Ogre::Vector2(a.y - b.y, b.x - a.x) * miter / half_view;
+    };
+    std::array<Ogre::Vector2, fin_vertices> moves;
+    moves.fill(Ogre::Vector2::ZERO);
+    for (int fin = 0; fin < box_fins; ++fin) {
+        const int axis = fin / 4;
+        const auto [a, b] = fin_corners[std::size_t(fin % 4)];
+        const bool first_faces_eye = faces_eye((axis + 1) % 3, a);
+        if (first_faces_eye == faces_eye((axis + 2) % 3, b)) continue;  // not on the silhouette
+        const bool turned = (a * b > 0) == first_faces_eye;
+        for (int end = 0; end < 2; ++end) {
+            const int moved = 4 * fin + 2 * end + (turned ? 0 : 1);
+            moves[std::size_t(moved)] = corner_move(fin_corner(fin, end ? 0.5f : -0.5f));
+        }
+    }
+    material->getTechnique(0)->getPass(0)->getVertexProgramParameters()->setNamedConstant("fin_moves", moves[0].ptr(),
+                                                                                          fin_vertices, 2);
 }
 
 namespace {
