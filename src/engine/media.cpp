@@ -364,26 +364,31 @@ void place_box_edge(const Ogre::MaterialPtr& material, const Ogre::Affine3& worl
     // Whether the face across `axis` on the side of `at` (a corner's coordinate) looks at the eye.
     const auto faces_eye = [&](int axis, float at) { return 2 * at * eye[std::size_t(axis)] > 0.5f; };
     // The direction on the screen, in pixels, in which the box's edge along `axis` leaves
-    // `corner`, at `at` in clip space: the edge's step in clip space compared with the corner
-    // across w rather than divided by it, so that a corner level with the eye, or behind it,
-    // divides by nothing.
+    // `corner`, at `at` in clip space: the edge's step in clip space (a column of to_clip)
+    // compared with the corner across w rather than divided by it, so that a corner level with
+    // the eye, or behind it, divides by nothing.
     const auto along = [&](const Ogre::Vector4& at, const Ogre::Vector3& corner, int axis) {
-        Ogre::Vector4 step(0, 0, 0, 0);
-        step[std::size_t(axis)] = -2 * corner[std::size_t(axis)];
-        step = to_clip * step;
-        const Ogre::Vector2 direction((step.x * at.w - at.x * step.w) * half_view.x,
-                                      (step.y * at.w - at.y * step.w) * half_view.y);
+        const std::size_t column = std::size_t(axis);
+        const float towards = -2 * corner[column];
+        const float x = to_clip[0][column] * towards, y = to_clip[1][column] * towards,
+                    w = to_clip[3][column] * towards;
+        const Ogre::Vector2 direction((x * at.w - at.x * w) * half_view.x, (y * at.w - at.y * w) * half_view.y);
         return direction / std::max(direction.length(), 1e-6f);
     };
-    // How far a corner of the silhouette moves, in clip space across w.
+    // How far a corner of the silhouette moves, in clip space across w; each worked out once.
+    std::array<Ogre::Vector2, 8> corner_moves;
+    std::array<bool, 8> known{};
     const auto corner_move = [&](const Ogre::Vector3& corner) {
+        const std::size_t index = (corner.x > 0 ? 1 : 0) + (corner.y > 0 ? 2 : 0) + (corner.z > 0 ? 4 : 0);
+        if (known[index]) return corner_moves[index];
         const Ogre::Vector4 at = to_clip * Ogre::Vector4(corner.x, corner.y, corner.z, 1);
         const bool facing[3] = {faces_eye(0, corner.x), faces_eye(1, corner.y), faces_eye(2, corner.z)};
         const int odd = facing[0] == facing[1] ? 2 : facing[0] == facing[2] ? 1 : 0;
         const Ogre::Vector2 a = along(at, corner, (odd + 1) % 3), b = along(at, corner, (odd + 2) % 3);
         const float inside = a.crossProduct(b) > 0 ? 1.0f : -1.0f;
         const float miter = inside * float(pixels) / std::max(1.0f - a.dotProduct(b), 0.125f);
-        return Ogre::Vector2(a.y - b.y, b.x - a.x) * miter / half_view;
+        known[index] = true;
+        return corner_moves[index] = Ogre::Vector2(a.y - b.y, b.x - a.x) * miter / half_view;
     };
     std::array<Ogre::Vector2, fin_vertices> moves;
     moves.fill(Ogre::Vector2::ZERO);
