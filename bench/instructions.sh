@@ -41,8 +41,9 @@ instructions() {  # program[:row] frames -> total instructions of the run
     kill "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true
     [ $status -eq 0 ] || { tail -5 "$work/log" >&2; exit 1; }
-    # One file per process; the last "Collected" line is the program's own.
-    grep "Collected" "$work/log" | tail -1 | awk '{print $NF}'
+    # One file per process. The program's own count is the largest: libdbus, through SDL, may
+    # fork a short-lived child to look for dbus-launch, whose line can come last.
+    grep "Collected" "$work/log" | awk '{gsub(",", "", $NF); print $NF}' | sort -n | tail -1
 }
 
 for program in "${programs[@]}"; do

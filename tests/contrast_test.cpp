@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "combat/combat.h"
 #include "engine/hud.h"
 #include "game_fixture.h"
 
@@ -164,13 +165,16 @@ Edge shape_edge(const Lightness& l, const Mask& m) {
     return edge;
 }
 
-engine::Image drawn() {
-    engine::step_frame(0, true);
-    return engine::capture_frame();
-}
-
 // What stands in front of the player, and what is measured.
-enum class Element { title, hp, score, banner, frame_rate, exit, paused, cursor, enemy };
+enum class Element { title, hp, score, banner, frame_rate, exit, paused, cursor, enemy, gun };
+
+// The HUD is seen in the window's pixels; the world's boxes in the view's, which may be drawn
+// smaller than the window: scaled up, the view is only resampled, blurring each edge over the
+// pixels it spans, and a box stands out from what is behind it as much as it does in the view.
+engine::Image drawn(Element element = Element::title) {
+    engine::step_frame(0, true);
+    return element == Element::enemy || element == Element::gun ? engine::capture_view() : engine::capture_frame();
+}
 
 struct Measured {
     Edge edge;
@@ -178,7 +182,7 @@ struct Measured {
 };
 
 Measured measure(Element element, engine::SceneObject enemy) {
-    const engine::Image frame = drawn();
+    const engine::Image frame = drawn(element);
     const Lightness l(frame);
     const auto text = [&](engine::PixelBox box, engine::Colour colour) {
         const Mask m = glyphs(frame, box, colour);
@@ -186,7 +190,7 @@ Measured measure(Element element, engine::SceneObject enemy) {
     };
     const auto shape = [&](auto hide, auto show) {
         hide();
-        const engine::Image without = drawn();
+        const engine::Image without = drawn(element);
         show();
         const Mask m = difference(frame, without);
         return Measured{shape_edge(l, m), m.count()};
@@ -203,6 +207,7 @@ Measured measure(Element element, engine::SceneObject enemy) {
         case Element::cursor:
             return shape([] { mvx::player.set_cursor_visible(false); }, [] { mvx::player.set_cursor_visible(true); });
         case Element::enemy: return shape([&] { enemy.set_enabled(false); }, [&] { enemy.set_enabled(true); });
+        case Element::gun: return shape([] { mvx::gun.set_enabled(false); }, [] { mvx::gun.set_enabled(true); });
     }
     return {};
 }
@@ -215,6 +220,7 @@ struct Case {
     void (*set_up)(engine::SceneObject& enemy);
     bool worst;                      // the hardest background for its element
     int width = 1280, height = 720;  // the window's size
+    double view_scale = 1;           // the share of it the 3-D view is drawn at
 };
 
 // A real spawned enemy, moved to where the case wants it.
@@ -249,6 +255,10 @@ template <int x10, int z10>
 void enemy_hit_at(engine::SceneObject& enemy) {
     enemy_at<x10, z10>(enemy);
     enemy.set_colour(engine::rgb(255, 100, 100));  // the light red of a hit, at its brightest
+}
+void recoiling(engine::SceneObject&) {
+    mvx::shoot();
+    engine::step_frame(0.03, false);  // most of the way into its kick
 }
 
 const Case cases[] = {
@@ -285,6 +295,10 @@ const Case cases[] = {
     {"enemy against the sky", Element::enemy, 3, 0, 35, enemy_at<0, 16>, false},
     {"enemy flashing from a hit", Element::enemy, 3, 0, 0, enemy_hit_at<0, 50>, true},
     {"enemy flashing at 30", Element::enemy, 3, 0, 0, enemy_hit_at<0, 300>, false},
+    // The gun in the hand, still and kicking.
+    {"gun over the field", Element::gun, 3, 0, 0, nothing, true},
+    {"gun against the sky", Element::gun, 3, 0, 50, nothing, true},
+    {"gun recoiling over the field", Element::gun, 3, 0, 0, recoiling, false},
     // Edges in pixels, on a small window and a large one.
     {"title over the sky, 640x360", Element::title, 4.5, 0, 0, nothing, false, 640, 360},
     {"banner over a wall of enemies, 1920x1080", Element::banner, 4.5, 0, -10, wall_of_enemies, false, 1920, 1080},
@@ -292,6 +306,15 @@ const Case cases[] = {
     {"cursor over the field, 1920x1080", Element::cursor, 3, 0, -30, nothing, false, 1920, 1080},
     {"enemy at 30, 640x360", Element::enemy, 3, 0, 0, enemy_at<0, 300>, false, 640, 360},
     {"enemy at 30, 1920x1080", Element::enemy, 3, 0, 0, enemy_at<0, 300>, false, 1920, 1080},
+    {"gun over the field, 640x360", Element::gun, 3, 0, 0, nothing, false, 640, 360},
+    {"gun over the field, 1920x1080", Element::gun, 3, 0, 0, nothing, false, 1920, 1080},
+    // A view drawn at half the window's size and scaled up, under a HUD at the window's own.
+    {"banner over a wall of enemies, view at half", Element::banner, 4.5, 0, -10, wall_of_enemies, false, 1920, 1080,
+     0.5},
+    {"cursor over the field, view at half", Element::cursor, 3, 0, -30, nothing, false, 1920, 1080, 0.5},
+    {"enemy at 30, view at half", Element::enemy, 3, 0, 0, enemy_at<0, 300>, true, 1920, 1080, 0.5},
+    {"enemy on the seams, view at half", Element::enemy, 3, 0, -20, enemy_at<5, 45>, false, 1920, 1080, 0.5},
+    {"gun over the field, view at half", Element::gun, 3, 0, 0, nothing, true, 1920, 1080, 0.5},
 };
 
 // The view each case is seen in: an empty field, the player on the ground at its centre.
@@ -303,7 +326,7 @@ engine::SceneObject stage(const Case& c, std::pair<int, int>& size) {
     for (const mvx::Enemy& e : mvx::enemies) engine::destroy(e.object);
     mvx::enemies.clear();
     engine::step_frame(0.2, false);  // any flash gone
-    mvx::gun.set_enabled(false);
+    mvx::gun.set_enabled(c.element == Element::gun);
     mvx::player.set_position({0, 0, 0});
     mvx::player.turn(c.heading, c.pitch);
     engine::SceneObject enemy;
@@ -312,6 +335,7 @@ engine::SceneObject stage(const Case& c, std::pair<int, int>& size) {
         engine::resize_window(c.width, c.height);
         size = {c.width, c.height};
     }
+    engine::hold_view_scale(c.view_scale);
     // Cursor and enemy are each seen alone.
     mvx::player.set_cursor_visible(c.element == Element::cursor);
     return enemy;

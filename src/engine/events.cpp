@@ -77,7 +77,7 @@ void handle_window_event(const SDL_WindowEvent& w) {
                                      Ogre::Real(std::max(1u, e.window->getHeight())));
             layout_hud();
             layout_window_extras();
-            resize_scaled_view(old_width, old_height);  // the boxes' edges too
+            resize_scaled_view(old_width, old_height);
             e.redraw_wanted = true;
             break;
         }

@@ -17,6 +17,7 @@ namespace {
 void draw_frame() {
     Engine& e = engine();
     if (e.sky_node) e.sky_node->setPosition(e.camera->getDerivedPosition());
+    place_box_edges();
     e.root->_fireFrameStarted();
     e.gpu_timer->frame_begins();
     draw_scaled_view();

@@ -230,10 +230,11 @@ Ogre::OverlayContainer* make_flat_panel(const char* name_prefix);
 // Position and image coordinates in buffer 0, colour in buffer 1: Ogre's layout for text.
 void declare_vertex_layout(Ogre::VertexDeclaration& layout);
 void create_media();  // meshes, images, shaders
-// A floor tests and writes no depth; an edged one is a box with a dark edge round it.
-Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double repeat, bool floor, bool edged);
-// How wide an edged box's edge is, in pixels of the view as it is now.
-void set_box_edge(const Ogre::MaterialPtr& material, int pixels);
+// A floor tests and writes no depth.
+Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double repeat, bool floor);
+// Opens a box's fins out round its silhouette as the camera now sees it, `pixels` of the view wide.
+void place_box_edge(const Ogre::MaterialPtr& material, const Ogre::Affine3& world, int pixels);
+void place_box_edges();  // every box's, before each frame is drawn
 // The panel's look that spreads the scaled view over the window, its texels blended bilinearly.
 Ogre::MaterialPtr make_view_material();
 // The scaled view: drawn before the window's viewport, judged after each frame shown, made again
@@ -243,8 +244,8 @@ void judge_frame(double drawing_seconds, double frame_seconds);
 void set_view_refresh(double refresh_per_second);
 void resize_scaled_view(int old_width, int old_height);
 std::pair<int, int> view_pixels();
+bool view_upside_down();  // drawn into a texture, which OpenGL's renderers draw the other way up
 void destroy_scaled_view();
-void layout_box_edges();  // after a resize
 // Panels and text on the HUD; text gets its glyphs as the material's image.
 Ogre::MaterialPtr make_hud_material(Colour colour);
 void set_material_image(const Ogre::MaterialPtr& material, const std::string& texture);

@@ -68,7 +68,6 @@ void draw_view_at(double scale) {
         e.viewport->setVisibilityMask(0);
         e.viewport->setClearEveryFrame(false);
     }
-    layout_box_edges();
 }
 
 double wanted_scale() {
@@ -93,6 +92,11 @@ void resize_scaled_view(int old_width, int old_height) {
     Engine& e = engine();
     e.view.rule.window_resized(old_width, old_height, int(e.window->getWidth()), int(e.window->getHeight()));
     draw_view_at(wanted_scale());
+}
+
+bool view_upside_down() {
+    const Engine& e = engine();
+    return e.view.target && e.view.target->requiresTextureFlipping();
 }
 
 std::pair<int, int> view_pixels() {

@@ -133,9 +133,13 @@ void advance_scene() {
     }
 }
 
-void layout_box_edges() {
+// Every box carries a dark edge: the enemies, and the gun, whose orange is as light as the
+// field's lime and which a deuteranope would otherwise tell from it by nothing.
+void place_box_edges() {
+    const int pixels = box_edge_pixels();
     for (const ObjectSlot& s : engine().objects)
-        if (s.live && s.entity && s.settings.shape == Shape::cube) set_box_edge(s.material, box_edge_pixels());
+        if (s.live && s.entity && s.settings.enabled && s.settings.shape == Shape::cube)
+            place_box_edge(s.material, s.node->_getFullTransform(), pixels);
 }
 
 void destroy_all_objects() {
@@ -168,11 +172,7 @@ SceneObject create_object(const ObjectSettings& settings) {
         e.world_hud->add2D(s.panel);
     } else {
         const bool floor = settings.shape == Shape::plane && settings.parent == Parent::world;
-        // Boxes in the world are what the player looks out for, and each carries a dark edge. One
-        // held in the hand is always in the same place, large and in plain sight.
-        const bool edged = settings.shape == Shape::cube && settings.parent == Parent::world;
-        s.material = make_world_material(settings.colour, settings.texture, settings.texture_repeat, floor, edged);
-        if (edged) set_box_edge(s.material, box_edge_pixels());
+        s.material = make_world_material(settings.colour, settings.texture, settings.texture_repeat, floor);
         Ogre::SceneNode* parent = settings.parent == Parent::camera && e.player.pitch_node
                                       ? e.player.pitch_node
                                       : e.scene->getRootSceneNode();
