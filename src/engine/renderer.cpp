@@ -308,9 +308,8 @@ GpuTimer::GpuTimer(Renderer renderer) {
     const char* suffix = nullptr;
     if (renderer == Renderer::gl3 || has_word(extensions, "GL_ARB_timer_query"))
         suffix = "";
-    else if (!es && has_word(extensions, "GL_EXT_timer_query"))
-        suffix = "EXT";  // beside OpenGL 1.5's queries, which have no suffix
-    else if (es && has_word(extensions, "GL_EXT_disjoint_timer_query"))
+    // Desktop's EXT timer sits beside OpenGL 1.5's queries, which have no suffix; ES's has its own.
+    else if (has_word(extensions, es ? "GL_EXT_disjoint_timer_query" : "GL_EXT_timer_query"))
         suffix = "EXT";
     if (!suffix) return;
     const std::string s = suffix;
