@@ -305,11 +305,12 @@ GpuTimer::GpuTimer(Renderer renderer) {
     const bool es = renderer == Renderer::gles3 || renderer == Renderer::gles2;
     // A core context has no extension string to read: it has timer queries from 3.3 on.
     const char* extensions = renderer == Renderer::gl3 ? "" : reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    // Desktop's EXT timer sits beside OpenGL 1.5's queries, which have no suffix; ES's has its own.
+    const char* ext_timer = es ? "GL_EXT_disjoint_timer_query" : "GL_EXT_timer_query";
     const char* suffix = nullptr;
     if (renderer == Renderer::gl3 || has_word(extensions, "GL_ARB_timer_query"))
         suffix = "";
-    // Desktop's EXT timer sits beside OpenGL 1.5's queries, which have no suffix; ES's has its own.
-    else if (has_word(extensions, es ? "GL_EXT_disjoint_timer_query" : "GL_EXT_timer_query"))
+    else if (has_word(extensions, ext_timer))
         suffix = "EXT";
     if (!suffix) return;
     const std::string s = suffix;
