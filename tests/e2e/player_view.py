@@ -523,7 +523,9 @@ def kill(s, fire, hp, score):
         s.two_hits = None
         try:
             shoot_three_times(s, fire)
-            s.wait_for_hud(None, score + 1, "after-three-hits")
+            # The HUD is a frame or two behind; a kill that has not shown in 3 s was spoilt, and
+            # waiting longer only lets the others walk in and end the game before a second try.
+            s.wait_for_hud(None, score + 1, "after-three-hits", timeout=3)
             break
         except Failure:
             if attempt == 1 and s.two_hits:
