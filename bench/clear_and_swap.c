@@ -19,17 +19,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
-static double now_seconds(clockid_t clock) {
-    struct timespec t;
-    clock_gettime(clock, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
-}
-
-static double cpu_seconds(void) {
-    struct rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return (double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (double)(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+#include "clocks.h"
 
 static int by_value(const void* a, const void* b) {
     const double x = *(const double*)a, y = *(const double*)b;
@@ -92,7 +82,7 @@ int main(int argc, char** argv) {
     }
 
     double* ms = malloc(sizeof(double) * (size_t)frames);
-    double cpu_at_first = 0, first = 0, last = 0, start_real = now_seconds(CLOCK_REALTIME);
+    double cpu_at_first = 0, first = 0, last = 0, start_real = clock_seconds(CLOCK_REALTIME);
     const char* launch = getenv("MVX_LAUNCH_NS");
     if (launch) start_real = strtod(launch, NULL) / 1e9;
     for (int i = 0; i <= frames; ++i) {
@@ -110,9 +100,9 @@ int main(int argc, char** argv) {
             glViewport(0, 0, width, height);
         }
         glXSwapBuffers(display, window);
-        const double t = now_seconds(CLOCK_MONOTONIC);
+        const double t = clock_seconds(CLOCK_MONOTONIC);
         if (i == 0) {
-            first = now_seconds(CLOCK_REALTIME) - start_real;
+            first = clock_seconds(CLOCK_REALTIME) - start_real;
             cpu_at_first = cpu_seconds();
         } else {
             ms[i - 1] = (t - last) * 1e3;

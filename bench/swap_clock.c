@@ -22,6 +22,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "clocks.h"
+
 typedef void (*swap_fn)(Display*, GLXDrawable);
 typedef __GLXextFuncPtr (*get_proc_fn)(const GLubyte*);
 
@@ -91,23 +93,11 @@ static __GLXextFuncPtr gl_function(const char* name) {
     return f ? f : from_dlsym(real_dlsym(RTLD_DEFAULT, name));
 }
 
-static double seconds(clockid_t clock) {
-    struct timespec t;
-    clock_gettime(clock, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
-}
-
-static double cpu_seconds(void) {
-    struct rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return (double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (double)(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 // As bench/frame_stats.h counts it: from the launch moment the caller passed, or else from the
 // kernel's start time of the process.
 static double seconds_since_launch(void) {
     const char* launch = getenv("MVX_LAUNCH_NS");
-    if (launch) return seconds(CLOCK_REALTIME) - strtod(launch, NULL) / 1e9;
+    if (launch) return clock_seconds(CLOCK_REALTIME) - strtod(launch, NULL) / 1e9;
     char line[1024] = "";
     FILE* stat = fopen("/proc/self/stat", "r");
     if (stat) {
@@ -118,7 +108,7 @@ static double seconds_since_launch(void) {
     const char* p = strrchr(line, ')');
     for (int field = 2; field < 22 && p; ++field) p = strchr(p + 1, ' ');
     if (!p) return 0;
-    return seconds(CLOCK_BOOTTIME) - strtod(p + 1, NULL) / (double)sysconf(_SC_CLK_TCK);
+    return clock_seconds(CLOCK_BOOTTIME) - strtod(p + 1, NULL) / (double)sysconf(_SC_CLK_TCK);
 }
 
 typedef void (*get_integer_fn)(GLenum, GLint*);
@@ -176,7 +166,7 @@ static double save_back_buffer(Display* dpy, GLXDrawable drawable, const char* p
     if (pack_buffer && bind_buffer) bind_buffer(GL_PIXEL_PACK_BUFFER, (GLuint)pack_buffer);
     if (framebuffer && bind_framebuffer) bind_framebuffer(GL_READ_FRAMEBUFFER, (GLuint)framebuffer);
 
-    const double start = seconds(CLOCK_MONOTONIC);
+    const double start = clock_seconds(CLOCK_MONOTONIC);
     FILE* out = fopen(path, "wb");
     if (out) {
         fprintf(out, "P6\n%u %u\n255\n", width, height);
@@ -186,7 +176,7 @@ static double save_back_buffer(Display* dpy, GLXDrawable drawable, const char* p
         fprintf(stderr, "swap_clock: cannot write %s: %s\n", path, strerror(errno));
     }
     free(pixels);
-    return seconds(CLOCK_MONOTONIC) - start;
+    return clock_seconds(CLOCK_MONOTONIC) - start;
 }
 
 static long wanted = -1;  // frames after the first
@@ -269,7 +259,7 @@ void glXSwapBuffers(Display* dpy, GLXDrawable drawable) {
     }
     real_swap(dpy, drawable);
     if (!ends || swaps > wanted) return;
-    ends[swaps] = seconds(CLOCK_MONOTONIC);
+    ends[swaps] = clock_seconds(CLOCK_MONOTONIC);
     if (swaps == 0) {
         first_frame = seconds_since_launch() - not_start_up;
         cpu_at_first = cpu_seconds();

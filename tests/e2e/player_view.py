@@ -77,6 +77,26 @@ GUN_BOX = (CX, CY + 60, WIDTH, HEIGHT)
 FIELD_BOX = (0, CY + 80, CX, FRAME_RATE_BOX[1])
 
 
+
+def start_xvfb(size, log):
+    """Starts Xvfb with a screen of `size` on a display it picks itself, which it names on a pipe
+    once it takes connections; returns the server and the display's name."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % size, "-nolisten",
+                               "tcp", "-noreset"], pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log,
+                              stderr=log)
+    os.close(write_end)
+    number, deadline = b"", time.monotonic() + 20
+    while not number.endswith(b"\n") and time.monotonic() < deadline:
+        if select.select([read_end], [], [], 0.5)[0]:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+    os.close(read_end)
+    check(number.strip().isdigit(), "Xvfb did not start (see %s)" % getattr(log, "name", "its log"))
+    return server, ":" + number.strip().decode()
+
 class Failure(Exception):
     pass
 
@@ -265,23 +285,8 @@ class Session:
     # Processes.
 
     def start_display(self):
-        read_end, write_end = os.pipe()
-        log = open(os.path.join(self.out, "xvfb.log"), "wb")
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT),
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-        os.close(write_end)
-        number, deadline = b"", time.monotonic() + 20
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            if select.select([read_end], [], [], 0.5)[0]:
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    break
-                number += chunk
-        os.close(read_end)
-        check(number.strip().isdigit(), "Xvfb did not start (see xvfb.log)")
-        self.env = dict(os.environ, DISPLAY=":" + number.strip().decode())
+        self.xvfb, display = start_xvfb((SCREEN_WIDTH, SCREEN_HEIGHT), open(os.path.join(self.out, "xvfb.log"), "wb"))
+        self.env = dict(os.environ, DISPLAY=display)
 
     def start_game(self):
         # Of the caller's environment only PATH: nothing else may steer the game.

@@ -19,7 +19,6 @@ ImageMagick and tesseract-ocr. On failure it keeps its screenshots in a folder t
 
 import os
 import re
-import select
 import shutil
 import subprocess
 import sys
@@ -27,7 +26,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from player_view import Failure, Frame, check, is_hud_white, is_reddish  # noqa: E402
+from player_view import Failure, Frame, check, is_hud_white, is_reddish, start_xvfb  # noqa: E402
 
 TITLE = "MVX - Morvinox"
 
@@ -59,21 +58,10 @@ class Desktop:
     def __init__(self, screen, out):
         self.screen, self.out = screen, out
         self.processes = []
-        read_end, write_end = os.pipe()
-        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % screen.size, "-nolisten",
-                    "tcp", "-noreset"], pass_fds=(write_end,))
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n") and select.select([read_end], [], [], 20)[0]:
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        check(number.strip().isdigit(), "Xvfb did not start")
+        server, display = start_xvfb(screen.size, open(os.path.join(out, "Xvfb.log"), "ab"))
+        self.processes.append(server)
         self.home = tempfile.mkdtemp(prefix="mvx-desktop-")
-        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": ":" + number.strip().decode(),
-                    "HOME": self.home}
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display, "HOME": self.home}
         if screen.dpi:
             subprocess.run(["xrdb", "-nocpp", "-merge"], input="Xft.dpi: %d\n" % screen.dpi, text=True, env=self.env,
                            check=True, timeout=20)
