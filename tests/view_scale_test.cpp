@@ -111,6 +111,19 @@ TEST(ViewScale, SpikesLeaveTheScaleAlone) {
     EXPECT_EQ(rule.scale(), 1);
 }
 
+// A wave of spawns, or another program busy for a moment: frames twice too long for 0.4 s,
+// wherever it falls among the judgements, leaves the view at full size.
+TEST(ViewScale, ABurstOfLongFramesLeavesFullSizeAlone) {
+    for (double start = 5; start < 5.25; start += 0.05) {
+        SCOPED_TRACE(start);
+        ViewScale rule(refresh);
+        const Played p = play(rule, 10, [&](double at, double s) {
+            return at >= start && at < start + 0.4 ? 2 * interval : fits.drawing(s);
+        });
+        EXPECT_EQ(p.changes_after(0), 0);
+    }
+}
+
 // Where scaling up costs what the view itself does, a smaller view buys nothing: the rule goes
 // back to full size and tries no smaller one again at that size.
 TEST(ViewScale, GoesBackToFullSizeWhereASmallerViewDoesNotPay) {

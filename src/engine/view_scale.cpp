@@ -14,6 +14,9 @@ constexpr double too_long = 0.8, aim = 0.65;
 // Frames are judged a quarter of a second at a time (and three at least, for a slow window).
 constexpr double judged_every = 0.25;
 constexpr std::size_t judged_frames = 3;
+// Full size is left only once frames have been too long in this many judgements running: a
+// burst of long frames shorter than about half a second cannot fill three.
+constexpr int too_long_to_leave_full_size = 3;
 // A larger scale is tried half a second after the last change at the soonest, and two steps
 // at most at a time.
 constexpr double hold_before_rising = 0.5;
@@ -43,6 +46,7 @@ void ViewScale::change_to(double scale) {
     drawing.clear();
     judged_seconds = held_seconds = 0;
     first_frame = true;
+    too_long_in_a_row = 0;
 }
 
 bool ViewScale::frame_drawn(double drawing_seconds, double frame_seconds) {
@@ -71,13 +75,15 @@ bool ViewScale::frame_drawn(double drawing_seconds, double frame_seconds) {
         }
     }
     // A frame's drawing grows with the pixels it shades, the square of the scale.
-    if (most > too_long * interval) {
+    const bool too_slow = most > too_long * interval;
+    too_long_in_a_row = too_slow ? too_long_in_a_row + 1 : 0;
+    if (too_slow && (before < 1 || too_long_in_a_row >= too_long_to_leave_full_size)) {
         const double down = std::max(smallest_worth, whole_steps_below(before * std::sqrt(aim * interval / most)));
         if (down < before) {
             change_to(down);
             if (before == 1) cost_at_full_size = most;
         }
-    } else if (before < 1 && held_seconds >= hold_before_rising) {
+    } else if (!too_slow && before < 1 && held_seconds >= hold_before_rising) {
         double up = before;
         for (int i = 0; i < most_steps_up && up < 1; ++i) {
             const double next = std::min(1.0, up + step);

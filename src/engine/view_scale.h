@@ -12,8 +12,10 @@
 //   make frames cheaper: scaling it up costs a pass over the window, which on a software
 //   renderer costs as much as drawing the view at full size;
 // - never below `lowest`.
-// A share of frames that run long (a spike, a wave of spawns) moves nothing: it takes most of
-// them. Plain logic on seconds: the tests drive it with traces of frame times.
+// A share of frames that run long (a spike) moves nothing: it takes most of them; nor does a
+// burst shorter than half a second (a wave of spawns, another program's moment of work): the
+// first step down from full size takes three judgements in a row. Plain logic on seconds: the
+// tests drive it with traces of frame times.
 
 #include <vector>
 
@@ -54,6 +56,7 @@ private:
     double cost_at_full_size = 0;
     double smallest_worth = lowest;  // at this window size
     bool first_frame = true;         // of this scale, which pays for making its view
+    int too_long_in_a_row = 0;       // judgements at full size that found frames too long
 };
 
 }  // namespace engine

@@ -401,6 +401,16 @@ class Session:
               "%s: the HUD should read %s and 'SCORE: %d', but it reads %r"
               % (name, "'HP: %d'" % hp if hp is not None else "an HP", score, text))
 
+    def wait_for_score_above(self, score, name, timeout):
+        """Reads fresh screenshots until the HUD shows a score above `score`, and returns it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            (_, read_score), text = self.hud(self.shot(name), name)
+            if read_score is not None and read_score > score:
+                return read_score
+            check(time.monotonic() < deadline, "%s: the HUD should read a score above %d, but it reads %r"
+                  % (name, score, text))
+
     def wait_for_hud(self, hp, score, name, timeout=10.0):
         """The HUD may be a frame or two behind the input: reads fresh screenshots until it
         shows hp and score, or time is up."""
@@ -484,15 +494,23 @@ def expect_locked(s, when):
               % (when, s.pointer()))
 
 
-def full_circle(s, start):
+def full_circle(s):
     """Turns the view round in five equal moves, each seen to turn it, and expects the view it
-    started from: a fixed angle per pixel, with no pointer acceleration and no motion lost."""
-    for _ in range(5):
-        frame = s.turn(FULL_CIRCLE // 5)
-    s.kept.append(("full-circle", frame))
-    changed = field_changes(start, frame)
-    check(changed < TURNED, "five moves of %d mouse pixels do not turn the view full circle: %d pixels of the "
-          "field differ from where it started" % (FULL_CIRCLE // 5, changed))
+    started from: a fixed angle per pixel, with no pointer acceleration and no motion lost. The
+    game draws its view smaller while its frames run long, as a run of screenshots can make them
+    here, and a view drawn at another scale shades every seam a little otherwise: where the two
+    pictures differ, the circle is turned again from where it stands. Motion lost or gained
+    fails every try."""
+    for _ in range(3):
+        start = s.shot("full-circle-start")
+        for _ in range(5):
+            frame = s.turn(FULL_CIRCLE // 5)
+        s.kept.append(("full-circle", frame))
+        changed = field_changes(start, frame)
+        if changed < TURNED:
+            return
+    raise Failure("five moves of %d mouse pixels do not turn the view full circle: %d pixels of the field differ "
+                  "from where it started, in each of three tries" % (FULL_CIRCLE // 5, changed))
 
 
 def click(s):
@@ -521,29 +539,33 @@ def shoot_three_times(s, fire):
 
 
 def kill(s, fire, hp, score):
-    """Kills an enemy with three shots, each fired by `fire`, and reads the score one higher
-    afterwards. Only a first try knows that its target took no hit before, so only its second
-    hit must leave the score where it was."""
+    """Kills an enemy with three shots, each fired by `fire`, and returns the score read then.
+    Only a first try knows that its target took no hit before: its second hit must leave the
+    score where it was, and its third make it one higher. A later try may also finish an enemy
+    that a spoilt one hit, so its score may be higher by more."""
     for attempt in (1, 2, 3):
         s.two_hits = None
         try:
             shoot_three_times(s, fire)
             # The HUD is a frame or two behind; a kill that has not shown in 3 s was spoilt, and
             # waiting longer only lets the others walk in and end the game before a second try.
+            if attempt > 1:
+                return s.wait_for_score_above(score, "after-three-hits", timeout=3)
             s.wait_for_hud(None, score + 1, "after-three-hits", timeout=3)
-            break
         except Failure:
             if attempt == 1 and s.two_hits:
                 s.expect_hud(s.two_hits, None, score, "after-two-hits")
-            # An enemy that reaches the player is gone, with the hits it took, and one close up
-            # may step into a shot before it arrives: if one did, the kill is tried on another.
+            # An enemy that reaches the player is gone, with the hits it took, and one walking
+            # across the line of fire may step into a shot: if one did, the kill is tried on
+            # another. Hits that never count fail all three tries.
             time.sleep(2)
             (now_hp, now_score), _ = s.hud(s.shot("kill-spoilt"), "kill-spoilt")
-            if attempt == 3 or now_score != score or now_hp is None or not 0 < now_hp < hp:
+            if attempt == 3 or now_score != score or now_hp is None or not 0 < now_hp <= hp:
                 raise
             hp = now_hp
-    if attempt == 1:
-        s.expect_hud(s.two_hits, None, score, "after-two-hits")
+        else:
+            s.expect_hud(s.two_hits, None, score, "after-two-hits")
+            return score + 1
 
 
 def audible_seconds(s, since):
@@ -617,7 +639,7 @@ def play_with_controller(s):
     (hp, score), text = s.hud(s.shot("before-trigger-kill"), "before-trigger-kill")
     check(hp and score == 0, "a new game's HUD should read an HP and 'SCORE: 0', but it reads %r" % text)
     since = len(s.audio_bytes())
-    kill(s, pull_trigger, hp, 0)
+    score = kill(s, pull_trigger, hp, 0)
     time.sleep(0.3)
     check(audible_seconds(s, since) >= 0.05, "the trigger's shots are not heard")
 
@@ -635,7 +657,7 @@ def play_with_controller(s):
     s.pad("axis lefty -1")
     wait_for_game_over(s, "walking into the enemies with the left stick")
     frame = s.shot("game-over-walking")
-    s.expect_hud(frame, 0, 1, "game-over-walking")
+    s.expect_hud(frame, 0, score, "game-over-walking")
     time.sleep(1.5)
     later = s.shot("game-over-walking-later")
     check(field_changes(frame, later) < TURNED, "the left stick still walks after the game is over")
@@ -773,7 +795,7 @@ def play(s):
     first = first_picture(s)
     # During play the mouse is locked: the pointer cannot leave the window, and motion turns the view.
     expect_locked(s, "during play")
-    full_circle(s, first)
+    full_circle(s)
 
     expect_enemies_ahead(s, first)
     check(first.count(is_banner_red, BANNER_BOX, 2) == 0, "the game-over banner shows at the start")
@@ -782,7 +804,7 @@ def play(s):
     check(mixed >= AUDIO_RATE * AUDIO_FRAME // 10, "the game mixes no sound (%d bytes in %s)" % (mixed, s.audio))
 
     # The enemies are on their way: kill one first and read the HUD afterwards.
-    kill(s, click, 100, 0)
+    score = kill(s, click, 100, 0)
     s.expect_hud(first, 100, 0, "first-frame")
     away_and_back(s)
 
@@ -802,7 +824,7 @@ def play(s):
     banner = s.ocr(frame, is_banner_red, BANNER_BOX, 2, "banner")
     check("GAME OVER" in banner and "PRESS R TO RESTART" in banner,
           "the banner at the centre should read 'GAME OVER' / 'PRESS R TO RESTART', but it reads %r" % banner)
-    s.expect_hud(frame, 0, 1, "game-over")
+    s.expect_hud(frame, 0, score, "game-over")
     rate = s.ocr(frame, is_hud_white, FRAME_RATE_BOX, 2, "frame-rate")
     found = re.search(r"FPS:?\s*(\d+)", rate)
     check(found and int(found.group(1)) > 0,
