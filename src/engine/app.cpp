@@ -378,6 +378,40 @@ bool fullscreen() {
                                 : (SDL_GetWindowFlags(e.sdl_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
+namespace detail {
+
+void toggle_fullscreen() {
+    Engine& e = engine();
+    // Asked afresh: a window manager may have taken the window out of full screen by itself.
+    if (!engine::fullscreen()) {
+        SDL_GetWindowPosition(e.sdl_window, &e.windowed.x, &e.windowed.y);
+        SDL_GetWindowSize(e.sdl_window, &e.windowed.w, &e.windowed.h);
+        e.fullscreen_by_hand = !window_manager_makes_fullscreen(e.sdl_window);
+        if (e.fullscreen_by_hand) {
+            SDL_Rect screen{};
+            SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(e.sdl_window)), &screen);
+            SDL_SetWindowPosition(e.sdl_window, screen.x, screen.y);
+            SDL_SetWindowSize(e.sdl_window, screen.w, screen.h);
+            raise_window(e.sdl_window);
+        } else {
+            SDL_SetWindowFullscreen(e.sdl_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+        e.fullscreen = true;
+    } else {
+        if (e.fullscreen_by_hand) {
+            SDL_SetWindowSize(e.sdl_window, e.windowed.w, e.windowed.h);
+            SDL_SetWindowPosition(e.sdl_window, e.windowed.x, e.windowed.y);
+        } else {
+            SDL_SetWindowFullscreen(e.sdl_window, 0);
+        }
+        e.fullscreen = false;
+    }
+    // The mouse stays as the game holds it: held and turning the view in play, free otherwise.
+    apply_mouse_lock();
+}
+
+}  // namespace detail
+
 void set_hooks(UpdateHook update, InputHook input) {
     engine().update_hook = update;
     engine().input_hook = input;

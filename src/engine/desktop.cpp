@@ -1,9 +1,9 @@
 // The window on the desktop: how large it opens (the desktop's scale, the room its panels leave,
-// the title bar a window manager draws), its icon, and full screen at the player's word.
+// the title bar a window manager draws), its icon, and what the window manager does for it.
 
-#include "engine/internal.h"
 #include "engine/desktop.h"
 
+#include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xresource.h>
@@ -183,38 +183,16 @@ void fit_frame_round_window(SDL_Window* window, const AppSettings& settings, con
     SDL_SetWindowMinimumSize(window, place.min_width, place.min_height);
 }
 
-void toggle_fullscreen() {
-    Engine& e = engine();
-    const X11Window x = x11_of(e.sdl_window);
-    // Asked afresh: a window manager may have taken the window out of full screen by itself.
-    if (!engine::fullscreen()) {
-        SDL_GetWindowPosition(e.sdl_window, &e.windowed.x, &e.windowed.y);
-        SDL_GetWindowSize(e.sdl_window, &e.windowed.w, &e.windowed.h);
-        // SDL asks the window manager; with none to ask (SDL 2.26 then reports a size that the
-        // window never takes), the window covers its display by itself.
-        e.fullscreen_by_hand = !x.display || !window_manager(x.display).makes_fullscreen;
-        if (e.fullscreen_by_hand) {
-            SDL_Rect screen{};
-            SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(e.sdl_window)), &screen);
-            SDL_SetWindowPosition(e.sdl_window, screen.x, screen.y);
-            SDL_SetWindowSize(e.sdl_window, screen.w, screen.h);
-            if (x.display) XRaiseWindow(x.display, x.window);
-        } else {
-            SDL_SetWindowFullscreen(e.sdl_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        }
-        e.fullscreen = true;
-    } else {
-        if (e.fullscreen_by_hand) {
-            SDL_SetWindowSize(e.sdl_window, e.windowed.w, e.windowed.h);
-            SDL_SetWindowPosition(e.sdl_window, e.windowed.x, e.windowed.y);
-        } else {
-            SDL_SetWindowFullscreen(e.sdl_window, 0);
-        }
-        e.fullscreen = false;
-    }
-    if (x.display) XFlush(x.display);
-    // The mouse stays as the game holds it: held and turning the view in play, free otherwise.
-    apply_mouse_lock();
+bool window_manager_makes_fullscreen(SDL_Window* window) {
+    const X11Window x = x11_of(window);
+    return x.display && window_manager(x.display).makes_fullscreen;
+}
+
+void raise_window(SDL_Window* window) {
+    const X11Window x = x11_of(window);
+    if (!x.display) return;
+    XRaiseWindow(x.display, x.window);
+    XFlush(x.display);
 }
 
 }  // namespace engine::detail

@@ -1,6 +1,7 @@
 #pragma once
 // Private to src/engine: the desktop the window lives on, as X11 tells it, and what the game
-// does with the window there: its size and place when it opens, its icon, full screen.
+// does with the window there: its size and place when it opens, its icon, what the window
+// manager does for it.
 
 #include <X11/Xlib.h>
 
@@ -33,8 +34,10 @@ WindowPlacement placement_for(const AppSettings& settings, const Desktop& deskto
 void set_window_icon(SDL_Window* window);
 void fit_frame_round_window(SDL_Window* window, const AppSettings& settings, const Desktop& desktop, Display* own);
 
-// Full screen and back to the window as it was: asked of the window manager, or, on a bare X
-// server (a kiosk), done by hand.
-void toggle_fullscreen();
+// Asked afresh each time: whether a window manager runs that takes windows to full screen
+// (_NET_WM_STATE_FULLSCREEN); without one, SDL 2.26's request changes nothing on the screen.
+bool window_manager_makes_fullscreen(SDL_Window* window);
+// Over every other window, as a window covering the screen by itself must be.
+void raise_window(SDL_Window* window);
 
 }  // namespace engine::detail

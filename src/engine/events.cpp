@@ -9,7 +9,6 @@
 #include <string>
 
 #include "engine/internal.h"
-#include "engine/desktop.h"
 
 namespace engine {
 namespace detail {

@@ -269,6 +269,9 @@ void destroy_hud();
 // and no controller does either.
 bool window_away();
 void apply_mouse_lock();
+// Full screen and back to the window as it was: asked of the window manager, or, on a bare X
+// server (a kiosk), done by hand.
+void toggle_fullscreen();
 void apply_window_extras();   // after the window settings change
 void release_exit_button();   // the pointer is held: the button is neither under it nor pressed
 void layout_window_extras();  // after a resize
