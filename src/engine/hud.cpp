@@ -25,10 +25,11 @@ Ogre::MaterialPtr panel_material;
 
 // The largest 16:9 area that fits the window: text keeps its share of it when the window is
 // narrower than 16:9, so the counters stay inside a 4:3 window.
+double height_of_16_9_area(double width, double height) { return std::min(height, width * 9.0 / 16.0); }
+
 double text_area_height() {
     const Engine& e = engine();
-    const double w = e.window->getWidth(), h = e.window->getHeight();
-    return std::min(h, w * 9.0 / 16.0);
+    return height_of_16_9_area(e.window->getWidth(), e.window->getHeight());
 }
 
 const LoadedFont& font_for(int pixels) {

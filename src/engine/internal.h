@@ -232,8 +232,17 @@ void declare_vertex_layout(Ogre::VertexDeclaration& layout);
 void create_media();  // meshes, images, shaders
 // A floor tests and writes no depth.
 Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double repeat, bool floor);
-// Opens a box's fins out round its silhouette as the camera now sees it, `pixels` of the view wide.
-void place_box_edge(const Ogre::MaterialPtr& material, const Ogre::Affine3& world, int pixels);
+// The camera and the view as the frame about to be drawn has them, worked out once for every
+// box's edge.
+struct EdgeView {
+    Ogre::Matrix4 view_proj;
+    Ogre::Vector3 eye;         // in the world
+    Ogre::Vector2 half_view;   // pixels of the view, which may be smaller than the window, to one unit of clip space
+    int pixels = 0;            // how wide an edge is, in pixels of the view
+    bool upside_down = false;  // drawn into a texture, which OpenGL's clip space has the other way up
+};
+// Opens a box's fins out round its silhouette as `view` sees it.
+void place_box_edge(const Ogre::MaterialPtr& material, const Ogre::Affine3& world, const EdgeView& view);
 void place_box_edges();  // every box's, before each frame is drawn
 // The panel's look that spreads the scaled view over the window, its texels blended bilinearly.
 Ogre::MaterialPtr make_view_material();
@@ -256,7 +265,8 @@ void destroy_all_objects();
 void advance_player(double frame_time);
 void player_event(std::string_view name, bool pressed);
 void release_held_keys();
-double text_area_height();  // pixels: the height of the largest 16:9 area in the window
+double height_of_16_9_area(double width, double height);  // the largest 16:9 area inside
+double text_area_height();                                // pixels: the height of the largest 16:9 area in the window
 const LoadedFont& font_for(int pixels);
 // Sets the area to draw in the font, with its own material for its colour.
 void use_font(Ogre::TextAreaOverlayElement& area, const Ogre::MaterialPtr& material, const LoadedFont& font);

@@ -379,7 +379,7 @@ Ogre::MaterialPtr make_view_material() {
 
 // A box's dark edge, so that its outline stands out from the sky, the field and the seams alike,
 // which no one colour of its own could: the fins of its mesh opened out round its silhouette, by
-// `pixels` pixels of the view, as the camera now sees the box. The box is the unit cube in its
+// `view.pixels` pixels of the view, as the camera now sees the box. The box is the unit cube in its
 // own space, where the eye's place says which faces look at it: the face at +0.5 along an axis
 // does when the eye is beyond +0.5 on it (one seen edge-on does not, so that its border with a
 // face in view is on the silhouette), and an edge is on the silhouette when one of its two faces
@@ -391,14 +391,11 @@ Ogre::MaterialPtr make_view_material() {
 // would turn the fin's back to the eye, those on the edge, which lays the same strip the other
 // way round: which way follows from the fin's face in view, whose border runs along the edge one
 // way or the other.
-void place_box_edge(const Ogre::MaterialPtr& material, const Ogre::Affine3& world, int pixels) {
-    const Engine& e = engine();
-    const Ogre::Matrix4 to_clip = e.camera->getProjectionMatrix() * e.camera->getViewMatrix() * world;
-    const Ogre::Vector3 eye = world.inverse() * e.camera->getDerivedPosition();
-    // Pixels of the view, which may be drawn smaller than the window, to one unit of clip space
-    // across w, across and up.
-    const auto [view_width, view_height] = view_pixels();
-    const Ogre::Vector2 half_view(0.5f * float(view_width), 0.5f * float(view_height));
+void place_box_edge(const Ogre::MaterialPtr& material, const Ogre::Affine3& world, const EdgeView& view) {
+    const Ogre::Matrix4 to_clip = view.view_proj * world;
+    const Ogre::Vector3 eye = world.inverse() * view.eye;
+    const Ogre::Vector2 half_view = view.half_view;
+    const int pixels = view.pixels;
     // Whether the face across `axis` on the side of `at` (a corner's coordinate) looks at the eye.
     const auto faces_eye = [&](int axis, float at) { return 2 * at * eye[std::size_t(axis)] > 0.5f; };
     // The direction on the screen, in pixels, in which the box's edge along `axis` leaves
@@ -442,7 +439,7 @@ void place_box_edge(const Ogre::MaterialPtr& material, const Ogre::Affine3& worl
         }
     }
     // A view drawn into a texture is drawn upside down in OpenGL's clip space, as Ogre has it.
-    if (view_upside_down())
+    if (view.upside_down)
         for (Ogre::Vector2& move : moves) move.y = -move.y;
     material->getTechnique(0)->getPass(0)->getVertexProgramParameters()->setNamedConstant("fin_moves", moves[0].ptr(),
                                                                                           fin_vertices, 2);

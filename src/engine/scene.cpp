@@ -41,7 +41,7 @@ void apply_colour(ObjectSlot& s) { set_material_colour(s.material, s.settings.co
 // of the 3-D view, which may be drawn smaller than the window.
 int box_edge_pixels() {
     const auto [width, height] = view_pixels();
-    return std::max(1, int(std::lround(std::min(double(height), width * 9.0 / 16.0) / 360)));
+    return std::max(1, int(std::lround(height_of_16_9_area(width, height) / 360)));
 }
 
 std::array<double, 4> values_of(const ObjectSlot& s, TweenProperty p) {
@@ -136,10 +136,17 @@ void advance_scene() {
 // Every box carries a dark edge: the enemies, and the gun, whose orange is as light as the
 // field's lime and which a deuteranope would otherwise tell from it by nothing.
 void place_box_edges() {
-    const int pixels = box_edge_pixels();
-    for (const ObjectSlot& s : engine().objects)
+    const Engine& e = engine();
+    const auto [width, height] = view_pixels();
+    EdgeView view;
+    view.view_proj = e.camera->getProjectionMatrix() * e.camera->getViewMatrix();
+    view.eye = e.camera->getDerivedPosition();
+    view.half_view = Ogre::Vector2(0.5f * float(width), 0.5f * float(height));
+    view.pixels = box_edge_pixels();
+    view.upside_down = view_upside_down();
+    for (const ObjectSlot& s : e.objects)
         if (s.live && s.entity && s.settings.enabled && s.settings.shape == Shape::cube)
-            place_box_edge(s.material, s.node->_getFullTransform(), pixels);
+            place_box_edge(s.material, s.node->_getFullTransform(), view);
 }
 
 void destroy_all_objects() {
