@@ -8,7 +8,6 @@
 #include "engine/renderer.h"
 #include "engine/start_up_trace.h"
 
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xge.h>
 #include <unistd.h>
@@ -128,12 +127,10 @@ private:
 };
 
 // The X11 side of SDL's window, which Ogre's renderer draws into.
-SDL_SysWMinfo x11_window_info(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        throw StartupError("cannot open a window: only X11 displays are supported");
-    return info;
+X11Window x11_window(SDL_Window* window) {
+    const X11Window x = x11_of(window);
+    if (!x.display) throw StartupError("cannot open a window: only X11 displays are supported");
+    return x;
 }
 
 // The window is made hidden, so that it is first shown at its size and place and with its icon.
@@ -158,15 +155,15 @@ void open_sdl_window(Engine& e, const AppSettings& s, const Desktop& desktop) {
     start_up_step("main thread: the window made, with its icon");
     // Until the first frame, the window shows the horizon's colour rather than whatever was on the
     // screen; and the X server has its pixels written once before our first frame needs it to.
-    const SDL_SysWMinfo info = x11_window_info(e.sdl_window);
-    Display* display = info.info.x11.display;
+    const X11Window x = x11_window(e.sdl_window);
+    Display* display = x.display;
     XColor horizon{};
     horizon.red = std::uint16_t(horizon_colour.r * 0xffff);
     horizon.green = std::uint16_t(horizon_colour.g * 0xffff);
     horizon.blue = std::uint16_t(horizon_colour.b * 0xffff);
     if (XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &horizon)) {
-        XSetWindowBackground(display, info.info.x11.window, horizon.pixel);
-        XClearWindow(display, info.info.x11.window);
+        XSetWindowBackground(display, x.window, horizon.pixel);
+        XClearWindow(display, x.window);
         XFlush(display);
     }
 }
@@ -249,7 +246,7 @@ void open_application(const AppSettings& settings) {
             std::thread renderer(start_renderer, std::ref(e), sdl_window.get_future(), std::ref(renderer_failure));
             try {
                 open_sdl_window(e, settings, desktop);
-                window = x11_window_info(e.sdl_window).info.x11.window;
+                window = x11_window(e.sdl_window).window;
             } catch (...) {
                 sdl_window.set_value(0);
                 renderer.join();

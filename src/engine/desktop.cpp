@@ -92,18 +92,6 @@ Desktop window_manager(Display* display) {
     return desktop;
 }
 
-struct X11Window {
-    Display* display = nullptr;
-    Window window = 0;
-};
-
-X11Window x11_of(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
-    return {info.info.x11.display, info.info.x11.window};
-}
-
 // How large a frame the window manager will draw round the window once it is shown: asked before
 // it is, as EWMH lets a program ask, so that it opens at its size rather than being resized.
 FrameExtents expected_frame(Display* own, Window window) {
@@ -144,6 +132,13 @@ int display_under_pointer() {
 }
 
 }  // namespace
+
+X11Window x11_of(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    return {info.info.x11.display, info.info.x11.window};
+}
 
 Desktop read_desktop(Display* display) {
     if (!display) return {};

@@ -12,6 +12,14 @@ struct SDL_Window;
 
 namespace engine::detail {
 
+// The X11 side of SDL's window: its display connection (SDL's) and its window; none where SDL
+// draws on another system.
+struct X11Window {
+    Display* display = nullptr;
+    Window window = 0;
+};
+X11Window x11_of(SDL_Window* window);
+
 struct Desktop {
     double scale = 1;  // Xft.dpi over 96
     // An EWMH window manager, and which of its requests the game uses.

@@ -1,7 +1,6 @@
 // Input and window events: from SDL to the first-person controller and the game's input hook,
 // in the order they arrive; and the test driver's way of making the same events by hand.
 
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "engine/internal.h"
+#include "engine/desktop.h"
 
 namespace engine {
 namespace detail {
@@ -232,10 +232,7 @@ void resize_window(int width, int height) {
     SDL_SetWindowMinimumSize(e.sdl_window, 1, 1);
     SDL_SetWindowSize(e.sdl_window, width, height);
     // Ogre asks the X server for the size on a connection of its own: let SDL's request land first.
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(e.sdl_window, &info) && info.subsystem == SDL_SYSWM_X11)
-        XSync(info.info.x11.display, False);
+    if (const X11Window x = x11_of(e.sdl_window); x.display) XSync(x.display, False);
     // A hidden window is never swapped, and Mesa learns a drawable's new size at a swap.
     if (e.settings.hidden) e.window->swapBuffers();
     SDL_WindowEvent w{};
