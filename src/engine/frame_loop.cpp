@@ -89,16 +89,21 @@ using namespace detail;
 int run() {
     Engine& e = engine();
     using clock = std::chrono::steady_clock;
-    FramePacer pacer(display_refresh(e.sdl_window));
-    set_view_refresh(display_refresh(e.sdl_window));
+    FramePacer pacer;
+    // The pacer and the view's scale both keep to the refresh of the display the window is on.
+    const auto follow_display = [&] {
+        const double refresh = display_refresh(e.sdl_window);
+        pacer.set_refresh(refresh);
+        set_view_refresh(refresh);
+    };
+    follow_display();
     auto last = clock::now();
     while (!e.quit) {
         poll_events();
         if (e.quit) break;
         if (e.display_changed) {
             e.display_changed = false;
-            pacer.set_refresh(display_refresh(e.sdl_window));
-            set_view_refresh(display_refresh(e.sdl_window));
+            follow_display();
         }
         if (paused()) {
             show_paused(window_visible());
