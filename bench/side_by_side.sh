@@ -41,6 +41,7 @@ export SDL_AUDIODRIVER=dummy
 programs=()
 add_program() { programs+=("$1|$2|$3|$4|${5:-}"); }
 source "$here/rows.sh"
+source "$here/xvfb.sh"
 bench_clock=self
 [ "${MVX_CLOCK:-}" = swap ] && bench_clock=swap
 [ "${MVX_STILL_GAME:-1}" = 0 ] || add_program still_game "$build/bench" ./mvx_still_game $bench_clock
@@ -63,10 +64,7 @@ run_one() {  # "name|folder|program|clock" cold|warm|warm-up frames round
     local name folder program clock environment mode=$2 count=$3 round=$4 run display server line
     IFS='|' read -r name folder program clock environment <<<"$1"
     run=$(mktemp -d "$results/run.XXXXXX")
-    Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset 3>"$run/display" 2>"$run/xvfb.log" &
-    server=$!
-    for _ in $(seq 200); do [ -s "$run/display" ] && break; sleep 0.05; done
-    display=":$(cat "$run/display")"
+    start_xvfb 1280x720 "$run" "$run/xvfb.log"
     local args=()
     # The swap clock ends the process itself, so a bench program is given frames to spare.
     if [ "$clock" = swap ]; then
@@ -86,8 +84,7 @@ run_one() {  # "name|folder|program|clock" cold|warm|warm-up frames round
         fi
         MVX_LAUNCH_NS=$(date +%s%N) exec /usr/bin/time -f "time_peak_rss_kb=%M" "$program" "${args[@]}"
     ) >"$run/out" 2>"$run/err" || { echo "$name ($mode) failed:" >&2; tail -5 "$run/err" >&2; }
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
+    stop_xvfb
     if [ "$clock" = swap ]; then line=$(cat "$run/swap" 2>/dev/null || true); else line=$(grep "^$name " "$run/out" || true); fi
     if [ "$mode" != warm-up ] && [ -n "$line" ]; then
         echo "round=$round $line $(grep -o "time_peak_rss_kb=[0-9]*" "$run/err")" >>"$results/$name.$mode"

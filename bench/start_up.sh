@@ -9,6 +9,7 @@
 # Defaults: build/trace, build/bench (for its swap clock), 8 runs.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xvfb.sh"
 trace=$(cd "${1:-$here/../build/trace}" && pwd)
 bench=$(cd "${2:-$here/../build/bench}" && pwd)
 runs=${3:-8}
@@ -16,14 +17,10 @@ results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 export SDL_AUDIODRIVER=dummy vblank_mode=0 MESA_SHADER_CACHE_DISABLE=true
 for run in $(seq "$runs"); do
-    Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset 3>"$results/display" 2>/dev/null &
-    server=$!
-    for _ in $(seq 200); do [ -s "$results/display" ] && break; sleep 0.05; done
-    (cd "$trace" && DISPLAY=":$(cat "$results/display")" LD_PRELOAD=$bench/bench/libmvx_swap_clock.so MVX_SWAP_FRAMES=1 \
+    start_xvfb 1280x720 "$results"
+    (cd "$trace" && DISPLAY=$display LD_PRELOAD=$bench/bench/libmvx_swap_clock.so MVX_SWAP_FRAMES=1 \
         MVX_SWAP_LOG=$results/swaps MVX_LAUNCH_NS=$(date +%s%N) ./morvinox 2>"$results/run.$run" >/dev/null) || true
-    : >"$results/display"
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
+    stop_xvfb
 done
 python3 - "$results" "$runs" <<'PY'
 import os, re, statistics, sys
