@@ -6,8 +6,8 @@
 // unless given), and MVX_VIEW_SCALE=s holds the 3-D view at that share of it, as the test driver
 // can; without it the game chooses, as it does in play, and the report says where it settled.
 // MVX_PACED=1 paces the frames to the display as the game does; MVX_SETTLE_FRAMES=n leaves the
-// first n frames out of the figures, so that they are of the scale settled on. The game itself reads no such
-// variable.
+// first n frames out of the figures, so that they are of the scale settled on. The game itself
+// reads no such variable.
 
 #include <cmath>
 #include <cstdio>
