@@ -46,8 +46,7 @@ std::vector<double> play(FramePacer& pacer, DisplayAt display_at, double work, d
 }
 
 std::vector<double> play(FramePacer& pacer, Display display, double work, double seconds) {
-    return play(
-        pacer, [&](double) { return display; }, work, seconds);
+    return play(pacer, [&](double) { return display; }, work, seconds);
 }
 
 // The most frames shown within any one second from `from` ms on.

@@ -170,7 +170,10 @@ Response response_at(int pad, double x, double y, double frame_time = 0.1) {
 TEST_F(Gamepad, ASticksRestingOffsetMovesNothingAndSmallTiltsAimFinely) {
     clear_field();
     const int pad = plug();
-    const struct { double x, y; } resting[] = {{0.1, 0}, {0, -0.15}, {-0.18, 0}, {0.13, 0.13}, {-0.12, -0.14}};
+    struct Tilt {
+        double x, y;
+    };
+    const Tilt resting[] = {{0.1, 0}, {0, -0.15}, {-0.18, 0}, {0.13, 0.13}, {-0.12, -0.14}};
     for (const auto& offset : resting) {
         SCOPED_TRACE(std::to_string(offset.x) + ", " + std::to_string(offset.y));
         const Response r = response_at(pad, offset.x, offset.y);

@@ -142,8 +142,7 @@ TEST(ViewScale, AResizeSettlesWithinTwoSeconds) {
     play(rule, 3, [&](double, double s) { return small.drawing(s); });
     ASSERT_EQ(rule.scale(), 1);
     rule.window_resized(1280, 720, 1920, 1080);
-    const Played grown = play(
-        rule, 10, [&](double, double s) { return large.drawing(s); }, 3);
+    const Played grown = play(rule, 10, [&](double, double s) { return large.drawing(s); }, 3);
     EXPECT_LE(grown.last_change(), 3 + 2);
     EXPECT_LT(rule.scale(), 1);
     EXPECT_EQ(grown.long_frames_after(3 + 2), 0);

@@ -46,8 +46,8 @@ TEST_P(WindowOnEachRenderer, OtherSizesKeepTheHudLayoutAndAnUnstretchedView) {
         EXPECT_NEAR(title.centre_x(), w / 2.0, 3);
         EXPECT_GT(title.y0, 0);
         // The left half: the exit button's caption is white too.
-        const Box counters = find_pixels(
-            f, 0, h / 4, [](int r, int g, int b) { return r > 220 && g > 220 && b > 220; }, w / 2);
+        const Box counters =
+            find_pixels(f, 0, h / 4, [](int r, int g, int b) { return r > 220 && g > 220 && b > 220; }, w / 2);
         ASSERT_GT(counters.count, 100);
         EXPECT_GT(counters.x0, 0) << "inside the left edge";
         EXPECT_LT(counters.x1, w / 4) << "near the upper-left corner";

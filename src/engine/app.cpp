@@ -182,8 +182,8 @@ void open_render_window(Engine& e, const AppSettings& s) {
 
 // What Ogre has made of its renderer stays; only what lies outside it is closed.
 void abandon_renderer(Engine& e) {
-    static_cast<void>(e.root.release());
-    static_cast<void>(e.gl.release());
+    [[maybe_unused]] const Ogre::Root* const left_root = e.root.release();
+    [[maybe_unused]] const GlContext* const left_context = e.gl.release();
     e.overlay_system = nullptr;
     e.scene = nullptr;
     e.window = nullptr;

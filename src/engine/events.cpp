@@ -57,7 +57,7 @@ int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 // a window it does not own, with no window id. Its refusal is expected and harmless.
 void resize_render_window(Engine& e, int width, int height) {
     Display* ogre_display = nullptr;
-    e.window->getCustomAttribute("XDISPLAY", &ogre_display);
+    e.window->getCustomAttribute("XDISPLAY", static_cast<void*>(&ogre_display));
     auto* previous = XSetErrorHandler(ignore_x_error);
     e.window->resize(unsigned(std::max(1, width)), unsigned(std::max(1, height)));
     if (ogre_display) XSync(ogre_display, False);

@@ -194,7 +194,7 @@ GlContext::GlContext(Renderer wanted, bool derivatives_allowed)
             g.config = configs[i];
         }
     }
-    if (configs) XFree(configs);
+    if (configs) XFree(static_cast<void*>(configs));
     if (!g.config)
         throw StartupError(
             "cannot draw on this display: OpenGL has no double-buffered drawing with a depth buffer "
@@ -210,7 +210,8 @@ GlContext::GlContext(Renderer wanted, bool derivatives_allowed)
 
     for (const RendererRow& row : rows) {
         if (wanted != Renderer::automatic && row.renderer != wanted) continue;
-        if ((g.context = g.try_context(request_for(row.renderer)))) {
+        g.context = g.try_context(request_for(row.renderer));
+        if (g.context) {
             chosen = &row;
             break;
         }
@@ -240,7 +241,7 @@ void GlContext::make_current(unsigned long window) {
     glx->checked_extensions = true;
     derivatives = derivatives_allowed;
     if (chosen->renderer != Renderer::gles2) return;
-    using PrecisionFormat = void (*)(GLenum shader, GLenum precision_type, GLint * range, GLint * precision);
+    using PrecisionFormat = void (*)(GLenum shader, GLenum precision_type, GLint* range, GLint* precision);
     const auto precision_format = reinterpret_cast<PrecisionFormat>(
         glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glGetShaderPrecisionFormat")));
     GLint range[2] = {0, 0}, precision = 0;

@@ -103,7 +103,9 @@ static void carry_out(const char* line) {
 static void next_command(void) {
     if (commands < 0) {
         const char* path = getenv("MVX_GAMEPAD_COMMANDS");
-        if (!path || (commands = open(path, O_RDONLY | O_CLOEXEC)) < 0) return;
+        if (!path) return;
+        commands = open(path, O_RDONLY | O_CLOEXEC);
+        if (commands < 0) return;
     }
     const ssize_t got = pread(commands, pending + pending_length, sizeof pending - 1 - pending_length, read_so_far);
     if (got > 0) {
@@ -122,7 +124,7 @@ static void next_command(void) {
 int SDL_PollEvent(SDL_Event* event) {
     if (!real_poll) {
         void* found = dlsym(RTLD_NEXT, "SDL_PollEvent");
-        memcpy(&real_poll, &found, sizeof real_poll);
+        memcpy((void*)&real_poll, (const void*)&found, sizeof real_poll);
     }
     if (frame_starts && SDL_WasInit(SDL_INIT_GAMECONTROLLER)) next_command();
     const int got = real_poll(event);
