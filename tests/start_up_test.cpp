@@ -181,14 +181,16 @@ TEST_P(StartUpOnEachRenderer, EnemyToThePlayersRightShowsOnTheRight) {
 }
 
 // What a run may leave under HOME: the graphics driver's own shader cache, which belongs to the
-// driver and every other GL program of the desktop. Nothing of the game's.
+// driver and every other GL program of the desktop. Nothing of the game's. Mesa names its folder
+// after the kind of cache it keeps (mesa_shader_cache, mesa_shader_cache_db, ...).
 std::vector<std::string> files_not_of_the_driver(const std::filesystem::path& home) {
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
         const auto relative = entry.path().lexically_relative(home);
         auto part = relative.begin();
         const bool in_cache = *part == ".cache";
-        if (!in_cache || (++part != relative.end() && *part != "mesa_shader_cache")) found.push_back(relative);
+        if (!in_cache || (++part != relative.end() && !part->string().starts_with("mesa_shader_cache")))
+            found.push_back(relative);
     }
     return found;
 }

@@ -239,8 +239,9 @@ def red_runs(frame):
 
 
 def drivers_cache(path):
+    # Mesa names its folder after the kind of cache it keeps: mesa_shader_cache, mesa_shader_cache_db...
     parts = path.split(os.sep)
-    return parts[0] == ".cache" and (len(parts) == 1 or parts[1] == "mesa_shader_cache")
+    return parts[0] == ".cache" and (len(parts) == 1 or parts[1].startswith("mesa_shader_cache"))
 
 
 def covers_centre(run):
