@@ -97,8 +97,10 @@ play_and_quit "$scratch/game" "$scratch/ro-home" "$scratch/ro-work"
 [ ! -s "$scratch/err" ] || fail "read-only folders: $(cat "$scratch/err")"
 
 # Displays the game cannot draw on: one line that says what it needs and what it found, and exit
-# status 1, never a signal. A display that has only a colour map offers no OpenGL visual.
-# name # colour depth # environment # what the line says
+# status 1, never a signal. A display that has only a colour map offers no OpenGL visual. Mesa
+# held to OpenGL 2.0 and ES 1.1 gives an ES 1.1 context through GLX in Mesa 22 (Debian 12) and no
+# ES context at all in Mesa 25 (Debian 13): the line names what the display gives.
+# name # colour depth # environment # what the line says (an extended regular expression)
 while IFS='#' read -r name depth environment expected; do
     normal_display=$display normal_server=$server
     [ "$depth" -eq 24 ] || start_display "$depth"
@@ -108,9 +110,9 @@ while IFS='#' read -r name depth environment expected; do
     status=$?
     display=$normal_display server=$normal_server
     [ "$status" -eq 1 ] || fail "$name: exit status $status"
-    [ "$(wc -l <"$scratch/err")" -eq 1 ] && grep -q "$expected" "$scratch/err" || fail "$name: $(cat "$scratch/err")"
+    [ "$(wc -l <"$scratch/err")" -eq 1 ] && grep -qE "$expected" "$scratch/err" || fail "$name: $(cat "$scratch/err")"
 done <<'CASES'
-nothing usable#24#MESA_GL_VERSION_OVERRIDE=2.0 MESA_GLES_VERSION_OVERRIDE=1.1#needs OpenGL 2.1 or OpenGL ES 2.0; this display offers only OpenGL 2.0 and OpenGL ES 1.1
+nothing usable#24#MESA_GL_VERSION_OVERRIDE=2.0 MESA_GLES_VERSION_OVERRIDE=1.1#needs OpenGL 2\.1 or OpenGL ES 2\.0; this display offers only OpenGL 2\.0( and OpenGL ES 1\.1)?$
 an 8-bit display#8##colours are 8-bit
 CASES
 

@@ -187,10 +187,10 @@ std::vector<std::string> files_not_of_the_driver(const std::filesystem::path& ho
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
         const auto relative = entry.path().lexically_relative(home);
-        auto part = relative.begin();
-        const bool in_cache = *part == ".cache";
-        if (!in_cache || (++part != relative.end() && !part->string().starts_with("mesa_shader_cache")))
-            found.push_back(relative);
+        const auto first = relative.begin(), second = std::next(first);
+        const bool drivers =
+            *first == ".cache" && (second == relative.end() || second->string().starts_with("mesa_shader_cache"));
+        if (!drivers) found.push_back(relative);
     }
     return found;
 }

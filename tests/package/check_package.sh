@@ -38,10 +38,12 @@ dpkg -x "$deb" "$scratch/root" || stop "dpkg -x could not unpack the package"
 root=$scratch/root
 
 # What a distribution's archive checks first. Lintian's own exit status counts only the tags
-# its profile makes fatal; every error and warning is a fault here.
+# its profile makes fatal; every error and warning is a fault here. But one: lintian passes on
+# what AppStream's validator says of the metainfo as a whole, and the metainfo is judged below,
+# finding by finding, with the one each validator is expected to make.
 lintian "$deb" >"$scratch/lintian.log" 2>&1
 status=$?
-if grep -E '^[EW]: ' "$scratch/lintian.log"; then
+if grep -E '^[EW]: ' "$scratch/lintian.log" | grep -v '^W: morvinox: appstream-metadata-validation-failed '; then
     fail "lintian finds errors or warnings in the package (above)"
 elif [ "$status" -ne 0 ]; then
     cat "$scratch/lintian.log"
@@ -64,6 +66,10 @@ for pattern in 'libogre1\.12.*' 'libsdl2-2\.0-0' 'libsdl2-mixer-2\.0-0' 'libgl1-
     grep -qx "$pattern" "$scratch/depends" || fail "Depends names no $pattern: $(dpkg-deb -f "$deb" Depends)"
 done
 
+# Those names are this release's own: apt would install the package here, from this release's archive.
+apt-get -s -q install --no-install-recommends "$deb" >"$scratch/apt.log" 2>&1 \
+    || { cat "$scratch/apt.log"; fail "apt cannot install the package on this system (above)"; }
+
 if [ -f "$root$desktop" ]; then
     desktop-file-validate "$root$desktop" || fail "$desktop does not validate"
     # What the entry points at must be in the package, or the menu item is dead or blank.
@@ -74,13 +80,24 @@ if [ -f "$root$desktop" ]; then
         || fail "$desktop names icon '$icon_name', which the package does not hold"
 fi
 if [ -n "$metainfo" ]; then
-    # Pedantic, and no error, warning or info line: software centres show what these flag. Its
-    # pedantic lines (P:) are style hints that would not keep it from any archive.
+    # Pedantic, and no error, warning or info line but those expected below: software centres show
+    # what these flag. Its pedantic lines (P:) are style hints that would not keep it from any
+    # archive (the upper-case letter in the component's id among them, which stays: software
+    # centres know the installed game by that id).
     appstreamcli validate --pedantic --no-net "$root$metainfo" >"$scratch/appstream.log" 2>&1
     status=$?
-    if [ "$status" -ne 0 ] || grep -qE '^[EWI]: ' "$scratch/appstream.log"; then
+    # Expected, each for its reason:
+    # - url-homepage-missing (AppStream 1.0 on): the project has no website, and a homepage that
+    #   named one would send players to a page that is not the project's;
+    # - unknown-tag developer (AppStream before 1.0): <developer> is 1.0's element, which older
+    #   validators do not know yet, in place of the <developer_name> that 1.0 deprecates.
+    expected='^W: [^ ]*: url-homepage-missing$'
+    appstream_version=$(appstreamcli --version | sed -n 's/^AppStream version: //p')
+    dpkg --compare-versions "$appstream_version" lt 1.0 && expected+='|^I: [^ ]*: unknown-tag developer$'
+    if grep -E '^[EWI]: ' "$scratch/appstream.log" | grep -vqE "$expected" ||
+        { [ "$status" -ne 0 ] && ! grep -qE "$expected" "$scratch/appstream.log"; }; then
         cat "$scratch/appstream.log"
-        fail "$metainfo does not validate cleanly (exit status $status)"
+        fail "$metainfo does not validate cleanly under AppStream $appstream_version (exit status $status)"
     fi
     grep -q "<launchable type=\"desktop-id\">${desktop##*/}</launchable>" "$root$metainfo" \
         || fail "$metainfo does not launch ${desktop##*/}"
