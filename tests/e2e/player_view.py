@@ -718,8 +718,15 @@ def away_and_back(s):
         other.wait()
     s.x("windowfocus", s.window)
     expect_locked(s, "once the focus is back")
-    before = s.shot("back")
-    check(before.count(is_hud_white, PAUSE_BOX, 2) == 0, "PAUSED still shows with the focus back")
+    # The mouse is held as the focus comes back; the frame without PAUSED is on screen a moment
+    # later, longer on a loaded machine.
+    deadline = time.monotonic() + 5
+    while True:
+        before = s.shot("back")
+        if before.count(is_hud_white, PAUSE_BOX, 2) == 0:
+            break
+        check(time.monotonic() < deadline, "PAUSED still shows 5 s after the focus came back")
+        time.sleep(0.1)
     walking = before.mask(is_enemy_red, VIEW_BOX)
     deadline = time.monotonic() + 5
     while s.shot().mask(is_enemy_red, VIEW_BOX) == walking:
