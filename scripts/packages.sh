@@ -3,6 +3,11 @@
 
 build_packages=(cmake g++ make pkg-config libogre-1.12-dev libsdl2-dev libsdl2-mixer-dev libx11-dev libxext-dev librsvg2-bin
                 python3 fonts-dejavu-core libgl1-mesa-dri)
+# What scripts/test needs besides: the test libraries, X servers and the tools that look at the
+# game's window, the packaging checks, and the house rules' formatter and linter.
+test_packages=(googletest libgtest-dev libgmock-dev xvfb xauth xdotool imagemagick tesseract-ocr x11-utils
+               dpkg-dev file desktop-file-utils appstream lintian man-db clang-format-19 clang-tidy-19
+               glslang-tools openbox x11-xserver-utils)
 
 install_missing() {
     local missing=()
