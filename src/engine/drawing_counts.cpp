@@ -43,7 +43,7 @@ DrawingCounts drawing_counts() {
     counts.texture_bytes = Ogre::TextureManager::getSingleton().getMemoryUsage();
     counts.materials = resources_of(Ogre::MaterialManager::getSingleton());
     counts.render_targets = RenderSystemInsides::render_targets(system);
-    counts.depth_buffers = RenderSystemInsides::shared_depth_buffers(system);
+    counts.depth_buffers = RenderSystemInsides::shared_depth_buffers(system) + (e.view.depth ? 1 : 0);
     return counts;
 }
 

@@ -48,6 +48,8 @@ void advance_frame(double dt, bool draw) {
         start_audio();
         // A game without controllers still plays: their failure is not the display's.
         start_gamepads();
+    } else {
+        preload_fonts();  // the first frame at a new window size is drawn
     }
 }
 
