@@ -76,6 +76,7 @@ void handle_window_event(const SDL_WindowEvent& w) {
                                      Ogre::Real(std::max(1u, e.window->getHeight())));
             layout_for_window_size();
             resize_scaled_view(old_width, old_height);
+            give_back_memory_soon();
             e.redraw_wanted = true;
             break;
         }

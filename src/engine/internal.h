@@ -219,8 +219,10 @@ struct Engine {
     bool fullscreen_by_hand = false;
     SDL_Rect windowed{};
     std::chrono::steady_clock::time_point swap_requested;  // of the last frame drawn
-    double clock = 0;                                      // seconds of frame time since start-up
-    double frame_time = 0;                                 // of the current frame
+    // When the memory of what a resize let go goes back to the system; none is due at the epoch.
+    std::chrono::steady_clock::time_point give_back_at{};
+    double clock = 0;       // seconds of frame time since start-up
+    double frame_time = 0;  // of the current frame
     std::uint64_t names = 0;
 };
 
@@ -313,6 +315,10 @@ void gamepad_event(const SDL_Event& event);
 void release_gamepads();  // the window is away: nothing stays held
 GamepadSteering gamepad_steering();
 void close_gamepads();
+// The memory that the window's old size took (fonts, the view's texture, the driver's buffers)
+// goes back to the system once the window has held its new size for a moment.
+void give_back_memory_soon();
+void give_back_memory_if_due();
 // Events, for the frame loop and the test driver.
 void poll_events();
 void handle_window_event(const SDL_WindowEvent& event);

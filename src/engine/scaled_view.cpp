@@ -39,6 +39,7 @@ void drop_target(ScaledView& v) {
     v.texture.reset();
     v.target = nullptr;
     v.depth.reset();
+    give_back_memory_soon();
 }
 
 // A depth buffer of the view's own size, which goes with it. From Ogre's shared pool the view
