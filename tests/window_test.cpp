@@ -4,6 +4,13 @@
 
 #include "engine/sound.h"
 
+namespace engine {
+inline void PrintTo(const DrawingCounts& c, std::ostream* out) {
+    *out << c.fonts << " fonts, " << c.textures << " textures of " << c.texture_bytes << " bytes, " << c.materials
+         << " materials, " << c.render_targets << " render targets, " << c.depth_buffers << " depth buffers";
+}
+}  // namespace engine
+
 namespace mvx_test {
 namespace {
 
@@ -154,6 +161,56 @@ TEST_P(WindowOnEachRenderer, TheExtrasKeepTheirShareOfTheWindowAtAnySize) {
         const int x = button.left + 1, y = button.top + 1;
         EXPECT_GT(int(frame.at(x, y, 2)), int(frame.at(x, y, 1)));
         EXPECT_LT(int(frame.at(x, y, 2)), 170);
+    }
+}
+
+// A player who leaves the game open all evening takes its window through every size and back.
+// What the engine holds for drawing must level off: back at its own size after any number of
+// sizes, it holds what it held after one trip to 1920x1080 and back, the fonts of two window
+// sizes, whatever the game shows meanwhile.
+TEST_P(WindowOnEachRenderer, WhatItHoldsForDrawingLevelsOffThroughResizes) {
+    struct Situation {
+        const char* name;
+        double view_scale;
+        void (*set_up)();
+    };
+    const Situation situations[] = {
+        {"in play", 1, [] {}},
+        {"the view drawn at 0.6 of the window", 0.6, [] {}},
+        {"paused", 1, [] { engine::inject_focus(false); }},
+        {"after a game over", 1, [] { lose(); }},
+    };
+    // Frames of no time, so that nothing spawns and what is counted is the window's doing.
+    const auto at_size = [](int width, int height) {
+        engine::resize_window(width, height);
+        step(0, 1, true);
+    };
+    // Heights from the smallest to past a 1080p screen, in shapes from tall to wide; the second
+    // spell goes through sizes the first did not. Each ends with full screen and back.
+    const auto spell = [&](int offset) {
+        for (int i = 0; i < 24; ++i) at_size(480 + (i * 373 + offset) % 1900, 270 + (i * 149 + offset) % 1100);
+        at_size(1920, 1080);
+        at_size(1280, 720);
+    };
+    for (const Situation& situation : situations) {
+        SCOPED_TRACE(situation.name);
+        engine::close_application();
+        mvx::start_up({.width = 1280, .height = 720, .hidden = true, .renderer = GetParam()});
+        engine::hold_view_scale(situation.view_scale);
+        situation.set_up();
+        step(0, 2, true);
+        const engine::DrawingCounts one_size = engine::drawing_counts();
+        at_size(1920, 1080);
+        at_size(1280, 720);
+        const engine::DrawingCounts two_sizes = engine::drawing_counts();
+        EXPECT_LE(two_sizes.fonts, 2 * one_size.fonts);
+        spell(0);
+        EXPECT_EQ(engine::drawing_counts(), two_sizes) << "after the first spell";
+        spell(50);
+        EXPECT_EQ(engine::drawing_counts(), two_sizes) << "after the second";
+        engine::hold_view_scale(1);
+        step(0, 1, true);
+        EXPECT_EQ(engine::drawing_counts().render_targets, 1) << "the window's alone, the view at full size";
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <cstddef>
 #include <cstdint>
 
 namespace engine {
@@ -142,5 +143,20 @@ enum class GamepadButton { a, back, start, left_shoulder, right_shoulder };
 void set_virtual_gamepad_button(int id, GamepadButton button, bool pressed);
 // How many game controllers the engine has open.
 int gamepads_open();
+
+// What the engine holds for drawing, as Ogre counts it: fonts (each with a texture of its
+// glyphs), textures and the bytes Ogre reckons they take, materials, render targets (the window,
+// and the scaled view's texture) and depth buffers. None of it may grow as the window goes
+// through sizes.
+struct DrawingCounts {
+    int fonts = 0;
+    int textures = 0;
+    std::size_t texture_bytes = 0;
+    int materials = 0;
+    int render_targets = 0;
+    int depth_buffers = 0;
+    bool operator==(const DrawingCounts&) const = default;
+};
+DrawingCounts drawing_counts();
 
 }  // namespace engine

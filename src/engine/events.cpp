@@ -74,9 +74,9 @@ void handle_window_event(const SDL_WindowEvent& w) {
             resize_render_window(e, w.data1, w.data2);
             e.camera->setAspectRatio(Ogre::Real(e.window->getWidth()) /
                                      Ogre::Real(std::max(1u, e.window->getHeight())));
-            layout_hud();
-            layout_window_extras();
+            layout_for_window_size();
             resize_scaled_view(old_width, old_height);
+            give_back_memory_soon();
             e.redraw_wanted = true;
             break;
         }

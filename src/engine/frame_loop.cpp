@@ -6,6 +6,10 @@
 #include <chrono>
 #include <thread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "engine/frame_pacer.h"
 #include "engine/internal.h"
 #include "engine/start_up_trace.h"
@@ -48,6 +52,8 @@ void advance_frame(double dt, bool draw) {
         start_audio();
         // A game without controllers still plays: their failure is not the display's.
         start_gamepads();
+    } else {
+        preload_fonts();  // the first frame at a new window size is drawn
     }
 }
 
@@ -82,6 +88,25 @@ double display_refresh(SDL_Window* window) {
 }
 
 }  // namespace
+
+// glibc keeps what is freed for the process to use again, and a large buffer freed from the middle
+// of the heap stays resident: a window taken through many sizes would keep the high-water mark of
+// all of them. Once the window has held a size for half a second, and its old size's buffers are
+// gone (the driver lets go of some only at the next frames), the free pages go back.
+void give_back_memory_soon() {
+    engine().give_back_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+}
+
+void give_back_memory_if_due() {
+    Engine& e = engine();
+    if (e.give_back_at == std::chrono::steady_clock::time_point{} || std::chrono::steady_clock::now() < e.give_back_at)
+        return;
+    e.give_back_at = {};
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace detail
 
 using namespace detail;
@@ -101,6 +126,7 @@ int run() {
     while (!e.quit) {
         poll_events();
         if (e.quit) break;
+        give_back_memory_if_due();
         if (e.display_changed) {
             e.display_changed = false;
             follow_display();
@@ -142,6 +168,7 @@ int run() {
 
 void step_frame(double frame_time, bool draw) {
     poll_events();
+    give_back_memory_if_due();
     if (paused()) {
         show_pause_mark(true);
         if (draw) draw_frame();

@@ -6,7 +6,9 @@
 #include <Overlay/OgreFont.h>
 #include <Overlay/OgreFontManager.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 
 namespace engine {
@@ -18,23 +20,20 @@ constexpr double base_text_size = 0.03;
 // A panel's margin around its text, as shares of the text's line height.
 constexpr double panel_padding_x = 0.28, panel_padding_y = 0.1;
 
-std::map<int, LoadedFont> fonts;  // by pixel size
+// Fonts by pixel size, each with the number of the window size it was last asked for at. Those of
+// this window size and of the one before are kept, so full screen and back finds its fonts made;
+// any other goes once nothing drawn uses it, its glyphs' texture with it.
+struct CachedFont {
+    LoadedFont loaded;
+    std::uint64_t asked_at = 0;  // the window size it was last asked for at
+};
+std::map<int, CachedFont> fonts;
+std::uint64_t sizes_laid_out = 1;  // the window sizes laid out so far, the current one the last
+std::pair<unsigned, unsigned> laid_out_at{};
+std::uint64_t preloaded_at = 0;  // the window size whose fonts preload_fonts last made
 Ogre::MaterialPtr panel_material;
 
-}  // namespace
-
-// The largest 16:9 area that fits the window: text keeps its share of it when the window is
-// narrower than 16:9, so the counters stay inside a 4:3 window.
-double height_of_16_9_area(double width, double height) { return std::min(height, width * 9.0 / 16.0); }
-
-double text_area_height() {
-    const Engine& e = engine();
-    return height_of_16_9_area(e.window->getWidth(), e.window->getHeight());
-}
-
-const LoadedFont& font_for(int pixels) {
-    auto it = fonts.find(pixels);
-    if (it != fonts.end()) return it->second;
+LoadedFont make_font(int pixels) {
     auto font = Ogre::FontManager::getSingleton().create("mvx/hud-font/" + std::to_string(pixels), resource_group);
     font->setType(Ogre::FT_TRUETYPE);
     std::string file = MVX_FONT_FILE;
@@ -50,7 +49,34 @@ const LoadedFont& font_for(int pixels) {
     const auto& uv = font->getGlyphTexCoords('A');
     auto texture = glyphs->_getTexturePtr();
     if (texture) loaded.line_height = std::max(1, int(std::lround((uv.bottom - uv.top) * float(texture->getHeight()))));
-    return fonts.emplace(pixels, loaded).first->second;
+    return loaded;
+}
+
+// The font, its material and its glyphs' texture, out of Ogre: unloading drops the material and
+// the texture's pixels, and Ogre 1.12 still lists the texture after that.
+void destroy_font(const LoadedFont& f) {
+    f.font->unload();
+    Ogre::FontManager::getSingleton().remove(f.font);
+    auto& textures = Ogre::TextureManager::getSingleton();
+    if (textures.resourceExists(f.glyphs, resource_group)) textures.remove(f.glyphs, resource_group);
+}
+
+}  // namespace
+
+// The largest 16:9 area that fits the window: text keeps its share of it when the window is
+// narrower than 16:9, so the counters stay inside a 4:3 window.
+double height_of_16_9_area(double width, double height) { return std::min(height, width * 9.0 / 16.0); }
+
+double text_area_height() {
+    const Engine& e = engine();
+    return height_of_16_9_area(e.window->getWidth(), e.window->getHeight());
+}
+
+const LoadedFont& font_for(int pixels) {
+    auto it = fonts.find(pixels);
+    if (it == fonts.end()) it = fonts.emplace(pixels, CachedFont{make_font(pixels)}).first;
+    it->second.asked_at = sizes_laid_out;
+    return it->second.loaded;
 }
 
 void use_font(Ogre::TextAreaOverlayElement& area, const Ogre::MaterialPtr& material, const LoadedFont& f) {
@@ -94,8 +120,9 @@ void layout(HudSlot& slot) {
     const Engine& e = engine();
     const double screen_w = e.window->getWidth(), screen_h = e.window->getHeight();
     const int pixels = pixel_size(slot);
-    // An empty text shows nothing; its typeface is made after the first frame (preload_fonts).
-    if (slot.settings.text.empty() && !fonts.contains(pixels)) {
+    // An empty text shows nothing; its typeface is made after the first frame at this size
+    // (preload_fonts), for when it is given words.
+    if (slot.settings.text.empty()) {
         for (auto* area : slot.lines) area->hide();
         slot.panel->setMaterialName("");
         return;
@@ -155,15 +182,49 @@ HudSlot* find_hud(int id) {
     return &e->hud[std::size_t(id)];
 }
 
+// Once a window size is laid out. A text area, once given a font, always holds one: those not
+// drawn that hold a font about to go are given one of this size instead, as is their material.
+void let_go_of_unused_fonts() {
+    std::vector<EngineText> texts = window_extras_texts();
+    for (HudSlot& slot : engine().hud)
+        for (std::size_t i = 0; i < slot.lines.size(); ++i)
+            texts.push_back(
+                {slot.lines[i], slot.line_materials[i], slot.panel->isVisible() && slot.lines[i]->isVisible()});
+    const auto current = std::ranges::find_if(fonts, [](const auto& f) { return f.second.asked_at == sizes_laid_out; });
+    if (current == fonts.end()) return;
+    const LoadedFont& spare = current->second.loaded;
+    for (auto it = fonts.begin(); it != fonts.end();) {
+        const LoadedFont& f = it->second.loaded;
+        const auto holds = [&](const EngineText& t) { return t.area->getFont() == f.font; };
+        const bool drawn = std::ranges::any_of(texts, [&](const EngineText& t) { return t.drawn && holds(t); });
+        if (it->second.asked_at + 1 >= sizes_laid_out || drawn) {
+            ++it;
+            continue;
+        }
+        for (const EngineText& t : texts)
+            if (holds(t)) use_font(*t.area, t.material, spare);
+        destroy_font(f);
+        it = fonts.erase(it);
+    }
+}
+
 }  // namespace
 
 void preload_fonts() {
+    if (preloaded_at == sizes_laid_out) return;
+    preloaded_at = sizes_laid_out;
     for (const HudSlot& slot : engine().hud) font_for(pixel_size(slot));
 }
 
-void layout_hud() {
-    for (HudSlot& slot : engine().hud) layout(slot);
+void layout_for_window_size() {
+    Engine& e = engine();
+    const std::pair size{e.window->getWidth(), e.window->getHeight()};
+    if (size != laid_out_at) ++sizes_laid_out;
+    laid_out_at = size;
+    for (HudSlot& slot : e.hud) layout(slot);
     layout_player_cursor();
+    layout_window_extras();
+    let_go_of_unused_fonts();
 }
 
 void destroy_hud() {
@@ -181,6 +242,9 @@ void destroy_hud() {
     e.player = PlayerState{};
     e.hud.clear();
     fonts.clear();
+    sizes_laid_out = 1;
+    laid_out_at = {};
+    preloaded_at = 0;
     panel_material.reset();
 }
 

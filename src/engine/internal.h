@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <Ogre.h>
+#include <OgreDepthBuffer.h>
 #include <Overlay/OgreOverlay.h>
 #include <Overlay/OgreOverlayContainer.h>
 #include <Overlay/OgreOverlayManager.h>
@@ -26,6 +27,8 @@
 namespace engine::detail {
 
 inline const char* const resource_group = "MVX";
+// One white texel: the image of panels, and of a material that has let go of its own.
+inline const char* const white_image = "mvx/white";
 
 // The game's space is left-handed (z forward); Ogre's is right-handed (-z forward).
 inline Ogre::Vector3 to_ogre(Vec3 v) { return {Ogre::Real(v.x), Ogre::Real(v.y), Ogre::Real(-v.z)}; }
@@ -164,7 +167,8 @@ struct ScaledView {
     double held = 0;           // the test driver's: the scale the view is held at; 0 lets the rule choose
     Ogre::TexturePtr texture;  // the view, at its scaled size; none at full size
     Ogre::RenderTexture* target = nullptr;
-    Ogre::Overlay* overlay = nullptr;  // under the HUD: the view spread over the window
+    std::unique_ptr<Ogre::DepthBuffer> depth;  // the view's own
+    Ogre::Overlay* overlay = nullptr;          // under the HUD: the view spread over the window
     Ogre::OverlayContainer* panel = nullptr;
     Ogre::MaterialPtr material;
 };
@@ -215,8 +219,10 @@ struct Engine {
     bool fullscreen_by_hand = false;
     SDL_Rect windowed{};
     std::chrono::steady_clock::time_point swap_requested;  // of the last frame drawn
-    double clock = 0;                                      // seconds of frame time since start-up
-    double frame_time = 0;                                 // of the current frame
+    // When the memory of what a resize let go goes back to the system; none is due at the epoch.
+    std::chrono::steady_clock::time_point give_back_at{};
+    double clock = 0;       // seconds of frame time since start-up
+    double frame_time = 0;  // of the current frame
     std::uint64_t names = 0;
 };
 
@@ -271,8 +277,17 @@ const LoadedFont& font_for(int pixels);
 // Sets the area to draw in the font, with its own material for its colour.
 void use_font(Ogre::TextAreaOverlayElement& area, const Ogre::MaterialPtr& material, const LoadedFont& font);
 double text_width(const LoadedFont& font, std::string_view line);
-void layout_hud();     // after a resize
-void preload_fonts();  // what the first frame did not need
+// After a resize: the HUD's texts, the aiming cursor and the window extras laid out for the
+// window's new size, and the fonts that no text uses now let go.
+void layout_for_window_size();
+void preload_fonts();  // what the first frame at a window size did not need, once for each size
+// A text area of the engine's, the material it draws with, and whether it is drawn now.
+struct EngineText {
+    Ogre::TextAreaOverlayElement* area = nullptr;
+    Ogre::MaterialPtr material;
+    bool drawn = false;
+};
+std::vector<EngineText> window_extras_texts();  // the frame-rate counter's, the exit button's, the pause mark's
 void layout_player_cursor();
 void destroy_hud();
 // The player has left the window (the focus lost, or minimised): no key reaches the game then,
@@ -282,9 +297,9 @@ void apply_mouse_lock();
 // Full screen and back to the window as it was: asked of the window manager, or, on a bare X
 // server (a kiosk), done by hand.
 void toggle_fullscreen();
-void apply_window_extras();   // after the window settings change
-void release_exit_button();   // the pointer is held: the button is neither under it nor pressed
-void layout_window_extras();  // after a resize
+void apply_window_extras();  // after the window settings change
+void release_exit_button();  // the pointer is held: the button is neither under it nor pressed
+void layout_window_extras();
 void count_frame_rate(double frame_time);
 bool window_extras_take(const SDL_Event& event);  // true when the exit button used the event
 void destroy_window_extras();
@@ -300,6 +315,10 @@ void gamepad_event(const SDL_Event& event);
 void release_gamepads();  // the window is away: nothing stays held
 GamepadSteering gamepad_steering();
 void close_gamepads();
+// The memory that the window's old size took (fonts, the view's texture, the driver's buffers)
+// goes back to the system once the window has held its new size for a moment.
+void give_back_memory_soon();
+void give_back_memory_if_due();
 // Events, for the frame loop and the test driver.
 void poll_events();
 void handle_window_event(const SDL_WindowEvent& event);

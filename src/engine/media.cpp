@@ -126,7 +126,6 @@ uniform sampler2D image;
 void main() { fragColour = vec4(texture(image, v_tile).rgb, 1.0); }
 )";
 
-const char* const white_image = "mvx/white";
 const char* const hud_fragment_name = "mvx/hud.fs";
 const char* const view_fragment_name = "mvx/view.fs";
 

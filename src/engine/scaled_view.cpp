@@ -30,11 +30,25 @@ void make_panel(ScaledView& v) {
     v.overlay->add2D(v.panel);
 }
 
+// The panel's material lets go of the texture first: while it holds it, the texture, its render
+// target and its pixels would stay.
 void drop_target(ScaledView& v) {
     if (!v.texture) return;
+    if (v.material) set_material_image(v.material, white_image);
     Ogre::TextureManager::getSingleton().remove(v.texture);
     v.texture.reset();
     v.target = nullptr;
+    v.depth.reset();
+    give_back_memory_soon();
+}
+
+// A depth buffer of the view's own size, which goes with it. From Ogre's shared pool the view
+// would get the first one large enough, and a new one when none is, kept until Ogre shuts down:
+// one for every window size larger than any before.
+void give_depth_buffer(ScaledView& v) {
+    v.target->setDepthBufferPool(Ogre::DepthBuffer::POOL_MANUAL_USAGE);
+    v.depth.reset(engine().root->getRenderSystem()->_createDepthBufferFor(v.target));
+    if (v.depth) v.target->attachDepthBuffer(v.depth.get());
 }
 
 // The view at `scale` of the window as it is now.
@@ -57,6 +71,7 @@ void draw_view_at(double scale) {
                                                                           Ogre::PF_BYTE_RGBA, Ogre::TU_RENDERTARGET);
             v.target = v.texture->getBuffer()->getRenderTarget();
             v.target->setAutoUpdated(false);
+            give_depth_buffer(v);
             Ogre::Viewport* viewport = v.target->addViewport(e.camera);
             viewport->setOverlaysEnabled(false);
             viewport->setBackgroundColour(horizon_colour);

@@ -101,7 +101,6 @@ void make_pause_mark() {
     m.text_material = make_hud_material(colours::white);
     m.dim = make_panel(m.overlay, m.dim_material);
     m.text = make_text(m.dim);
-    place_pause_mark();
 }
 
 bool over_button(int px, int py) {
@@ -150,14 +149,28 @@ void show_pause_mark(bool shown) {
     if (!m.overlay) make_pause_mark();
     m.shown = shown;
     e.redraw_wanted = true;
-    if (shown)
+    if (shown) {
+        place_pause_mark();
         m.overlay->show();
-    else
+    } else {
         m.overlay->hide();
+    }
+}
+
+std::vector<EngineText> window_extras_texts() {
+    const Engine& e = engine();
+    std::vector<EngineText> texts;
+    if (const WindowExtras& x = e.extras; x.overlay) {
+        texts.push_back({x.counter_text, x.counter_text_material, x.counter->isVisible()});
+        texts.push_back({x.button_text, x.button_text_material, x.button->isVisible()});
+    }
+    if (const PauseMark& m = e.pause_mark; m.overlay) texts.push_back({m.text, m.text_material, m.shown});
+    return texts;
 }
 
 void layout_window_extras() {
-    if (engine().pause_mark.overlay) place_pause_mark();
+    // The pause mark is laid out only while it is shown: its typeface is the HUD's largest.
+    if (engine().pause_mark.shown) place_pause_mark();
     if (!extras().overlay) return;
     place_counter();
     place_button();

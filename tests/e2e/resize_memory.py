@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""Puts the real game through what a player who leaves it open all evening does to its window,
+under a window manager (openbox) on a 1920x1080 screen, and reads its resident memory (VmRSS)
+between spells: resizes to any size from the smallest to past the screen, full screen and back,
+minimised and restored, moved, and played a little in between. Each spell ends with the window
+back at its own size.
+
+    python3 tests/e2e/resize_memory.py [--spell SECONDS] [--spells N] [--report] path/to/morvinox
+
+By default two spells of 12 s each, and it fails when the second spell adds more than 10 % to
+what the first left, or when memory back at the window's own size is more than 15 % over what it
+was before the first spell. --report only prints the figures (bench/resize_memory.sh).
+
+Needs Xvfb, openbox, xdotool, xprop and xwininfo (x11-utils).
+"""
+
+import argparse
+import os
+import random
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from player_view import Failure, check  # noqa: E402
+from screens import Desktop, Game, Screen  # noqa: E402
+
+SCREEN = Screen("1920x1080 under a window manager", (1920, 1080), window_manager=True)
+OWN_SIZE = (1280, 720)  # where the game opens on this screen, and where each spell ends
+# Generous: a spell like the first adds 0 to 5 % here (a shader the driver builds for a view drawn
+# smaller for the first time, the allocator's pages), where fonts of every size made to be kept
+# added 25 % a spell, and back at its own size the game held 80 % more than before.
+SECOND_SPELL_GROWTH = 0.10
+BACK_AT_OWN_SIZE = 0.15
+
+
+def resident_kib(game):
+    with open("/proc/%d/status" % game.process.pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise Failure("no VmRSS for the game")
+
+
+def settled_resident_kib(game, timeout=8):
+    """VmRSS once it has held within 1 % over three readings half a second apart."""
+    readings, deadline = [], time.monotonic() + timeout
+    while True:
+        readings.append(resident_kib(game))
+        last = readings[-3:]
+        if len(last) == 3 and max(last) <= min(last) * 1.01 or time.monotonic() > deadline:
+            return readings[-1]
+        time.sleep(0.5)
+
+
+def wait_for_size(game, size, what, timeout=10):
+    deadline = time.monotonic() + timeout
+    while game.geometry()[2:] != size:
+        check(time.monotonic() < deadline, "%s: the window is %s, not %dx%d" % ((what, game.geometry()[2:]) + size))
+        time.sleep(0.05)
+
+
+class Player:
+    def __init__(self, game, seed):
+        self.game, self.desktop, self.random = game, game.desktop, random.Random(seed)
+
+    def xdotool(self, *arguments):
+        self.desktop.run("xdotool", *arguments)
+
+    def focus(self):
+        self.xdotool("windowactivate", "--sync", self.game.window)
+
+    def resize(self):
+        # From under the smallest the game allows (the window manager holds it there) to past
+        # the screen; any shape.
+        w, h = self.random.randint(500, 2300), self.random.randint(300, 1300)
+        self.xdotool("windowsize", self.game.window, w, h)
+
+    def toggle_fullscreen(self):
+        self.focus()
+        self.xdotool("key", "F11")
+        time.sleep(self.random.uniform(0.2, 0.6))
+        self.xdotool("key", "F11")
+
+    def minimise_and_restore(self):
+        self.xdotool("windowminimize", "--sync", self.game.window)
+        time.sleep(self.random.uniform(0.1, 0.4))
+        self.focus()
+
+    def move(self):
+        self.xdotool("windowmove", self.game.window, self.random.randint(0, 900), self.random.randint(0, 500))
+
+    def play(self):
+        self.focus()
+        self.xdotool("mousemove_relative", "--", self.random.randint(-200, 200), self.random.randint(-40, 40))
+        self.xdotool("click", "1")
+
+    def spell(self, seconds):
+        steps = [self.resize] * 6 + [self.toggle_fullscreen, self.minimise_and_restore, self.move, self.play]
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            self.random.choice(steps)()
+            time.sleep(self.random.uniform(0.05, 0.25))
+            check(self.game.process.poll() is None, "the game exited with status %s" % self.game.process.returncode)
+        self.back_at_own_size()
+
+    def fullscreen(self):
+        return "_NET_WM_STATE_FULLSCREEN" in self.desktop.run("xprop", "-id", self.game.window, "_NET_WM_STATE")
+
+    def back_at_own_size(self):
+        self.focus()
+        deadline = time.monotonic() + 10
+        while self.fullscreen():  # a toggle's second press may have come before the first was done
+            check(time.monotonic() < deadline, "the window stays full screen")
+            self.xdotool("key", "F11")
+            time.sleep(0.5)
+        self.xdotool("windowsize", self.game.window, *OWN_SIZE)
+        wait_for_size(self.game, OWN_SIZE, "back at its own size")
+        time.sleep(1)  # frames at that size, and whatever the game lets go after them
+
+
+def run(binary, spell_seconds, spells, out):
+    desktop = Desktop(SCREEN, out)
+    game = None
+    try:
+        game = Game(binary, desktop, out)
+        wait_for_size(game, OWN_SIZE, "at start")
+        time.sleep(2)  # the first frames, the banner's typeface, the audio device
+        figures = [settled_resident_kib(game)]
+        player = Player(game, 20261217)
+        for _ in range(spells):
+            player.spell(spell_seconds)
+            figures.append(settled_resident_kib(game))
+        check(game.process.poll() is None, "the game exited with status %s" % game.process.returncode)
+        return figures
+    finally:
+        if game:
+            game.stop()
+        desktop.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--spell", type=float, default=12, help="seconds of each spell")
+    parser.add_argument("--spells", type=int, default=2)
+    parser.add_argument("--report", action="store_true", help="print the figures, judge nothing")
+    parser.add_argument("binary")
+    arguments = parser.parse_args()
+    for tool in ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo"):
+        if not shutil.which(tool):
+            sys.exit("FAIL: %s is not installed" % tool)
+    out = tempfile.mkdtemp(prefix="mvx-resize-memory-")
+    try:
+        figures = run(os.path.abspath(arguments.binary), arguments.spell, max(2, arguments.spells), out)
+    except Failure as failure:
+        sys.exit("FAIL: %s (logs: %s)" % (failure, out))
+    print("VmRSS at start and after each spell of %.0f s, back at %dx%d: %s MiB"
+          % ((arguments.spell,) + OWN_SIZE + (", ".join("%.1f" % (kib / 1024) for kib in figures),)))
+    shutil.rmtree(out, ignore_errors=True)
+    if arguments.report:
+        return
+    start, first, last = figures[0], figures[1], figures[-1]
+    failed = False
+    if last > first * (1 + SECOND_SPELL_GROWTH):
+        failed = True
+        print("FAIL: the later spells added %.0f %% to what the first left" % ((last / first - 1) * 100), file=sys.stderr)
+    if last > start * (1 + BACK_AT_OWN_SIZE):
+        failed = True
+        print("FAIL: back at its own size it holds %.0f %% more than before the first spell" % ((last / start - 1) * 100),
+              file=sys.stderr)
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
