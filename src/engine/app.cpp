@@ -254,7 +254,7 @@ void open_application(const AppSettings& settings) {
             }
             // The renderer needs the window, not to see it: it loads while the window is placed.
             sdl_window.set_value(window);
-            fit_frame_round_window(e.sdl_window, settings, desktop, connection.display());
+            fit_frame_round_window(e.sdl_window, settings, desktop);
             if (!settings.hidden) SDL_ShowWindow(e.sdl_window);
             start_up_step("main thread: the window placed and shown");
             renderer.join();
