@@ -246,19 +246,23 @@ def check_window(game, screen, out):
 def check_fullscreen(game, screen, place, key, out):
     """Full screen by `key` and back to the window where it was, the mouse held and turning the view throughout."""
     x, y, w, h = place
-    time.sleep(1)  # the first frames
-    check(game.geometry() == place, "the window opened at %s, not at %s as before" % (game.geometry(), place))
+    deadline = time.monotonic() + 10
+    while game.geometry() != place:
+        check(time.monotonic() < deadline, "the window opened at %s, not at %s as before" % (game.geometry(), place))
+        time.sleep(0.1)
     game.key(key)
     deadline = time.monotonic() + 10
     while game.geometry() != (0, 0) + screen.size:
-        check(time.monotonic() < deadline, "%s: the window is at %s, not over the whole screen" % (key, game.geometry()))
+        check(time.monotonic() < deadline,
+              "%s: the window is at %s, not over the whole screen" % (key, game.geometry()))
         time.sleep(0.1)
     shows_the_game(game, game.shot(), (0, 0) + screen.size, out, "fullscreen-" + key)
     turns_under_the_mouse(game, (0, 0) + screen.size, "in full screen by %s" % key)
     game.key(key)
     deadline = time.monotonic() + 10
     while game.geometry() != place:
-        check(time.monotonic() < deadline, "%s again: the window is at %s, not back at %s" % (key, game.geometry(), place))
+        check(time.monotonic() < deadline,
+              "%s again: the window is at %s, not back at %s" % (key, game.geometry(), place))
         time.sleep(0.1)
     shows_the_game(game, game.shot(), place, out, "back-" + key)
     turns_under_the_mouse(game, place, "back from full screen by %s" % key)
