@@ -25,9 +25,32 @@ start_display() {  # sets display and server; $1 is the colour depth, 24 unless 
     display=":$(cat "$scratch/display")"
 }
 
-# Runs the game from $1 (a folder holding the binary and its Assets) until its window shows,
-# then presses Escape. Leaves the exit status in $status and standard error in $scratch/err.
-# Any further arguments are the game's environment (NAME=value).
+# How many colours a window shows: one until the game's first frame, the horizon's.
+colours_of() {
+    DISPLAY=$display import -window "$1" ppm:- 2>/dev/null | convert ppm:- -format "%k" info: 2>/dev/null || echo 0
+}
+
+# Sets window to the game's ($pid) once it shows and its first frame is drawn: the sound is
+# decoded and the audio device opened only after that frame, so a key pressed sooner quits
+# before either is tried. Empty where the game ends or shows no window.
+find_window() {
+    window=""
+    for _ in $(seq 300); do
+        window=$(DISPLAY=$display xdotool search --name "MVX - Morvinox" 2>/dev/null | head -1)
+        [ -n "$window" ] && break
+        kill -0 "$pid" 2>/dev/null || return
+        sleep 0.1
+    done
+    [ -n "$window" ] || return
+    for _ in $(seq 60); do
+        [ "$(colours_of "$window")" -gt 50 ] && return
+        sleep 0.5
+    done
+}
+
+# Runs the game from $1 (a folder holding the binary and its Assets) until its first frame
+# shows, then presses Escape. Leaves the exit status in $status and standard error in
+# $scratch/err. Any further arguments are the game's environment (NAME=value).
 play_and_quit() {
     local folder=$1 home=${2:-$scratch/home} work=${3:-$scratch/work} audio=${4:-dummy}
     local extra=("${@:5}")
@@ -35,14 +58,7 @@ play_and_quit() {
     (cd "$work" && exec env DISPLAY="$display" HOME="$home" SDL_AUDIODRIVER="$audio" "${extra[@]}" \
         timeout 60 "$folder/morvinox") 2>"$scratch/err" &
     local pid=$!
-    local window=""
-    for _ in $(seq 300); do
-        window=$(DISPLAY=$display xdotool search --name "MVX - Morvinox" 2>/dev/null | head -1)
-        [ -n "$window" ] && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    sleep 1
+    find_window
     [ -n "$window" ] && DISPLAY=$display xdotool key --window "$window" Escape
     wait "$pid"
     status=$?
@@ -126,25 +142,23 @@ play_and_quit "$scratch/game" "$scratch/home" "$scratch/work" dummy SDL_VIDEODRI
 (cd "$scratch/work" && DISPLAY=$display HOME=$scratch/home SDL_AUDIODRIVER=dummy exec timeout 60 "$scratch/game/morvinox") \
     2>"$scratch/err" &
 pid=$!
-window=""
-for _ in $(seq 300); do
-    window=$(DISPLAY=$display xdotool search --name "MVX - Morvinox" 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-sleep 1
-DISPLAY=$display xdotool windowunmap --sync "$window"
-sleep 2
-kill -0 "$pid" 2>/dev/null || fail "minimised: the game ended while hidden"
-DISPLAY=$display xdotool windowmap --sync "$window"
-sleep 2
-DISPLAY=$display import -window "$window" "$scratch/restored.png" 2>/dev/null
-colours=$(convert "$scratch/restored.png" -format "%k" info: 2>/dev/null || echo 0)
-[ "${colours:-0}" -gt 50 ] || fail "restored: the window shows $colours colours, not the game"
-DISPLAY=$display xdotool key --window "$window" Escape
-wait "$pid"
-status=$?
-[ "$status" -eq 0 ] || fail "restored: exit status $status: $(cat "$scratch/err")"
+find_window
+if [ -z "$window" ]; then
+    wait "$pid"
+    fail "minimised: no window to hide, exit status $?: $(cat "$scratch/err")"
+else
+    DISPLAY=$display xdotool windowunmap --sync "$window"
+    sleep 2
+    kill -0 "$pid" 2>/dev/null || fail "minimised: the game ended while hidden"
+    DISPLAY=$display xdotool windowmap --sync "$window"
+    sleep 2
+    colours=$(colours_of "$window")
+    [ "${colours:-0}" -gt 50 ] || fail "restored: the window shows $colours colours, not the game"
+    DISPLAY=$display xdotool key --window "$window" Escape
+    wait "$pid"
+    status=$?
+    [ "$status" -eq 0 ] || fail "restored: exit status $status: $(cat "$scratch/err")"
+fi
 
 # The display goes away while the game runs.
 (cd "$scratch/work" && DISPLAY=$display HOME=$scratch/home SDL_AUDIODRIVER=dummy exec timeout 60 "$scratch/game/morvinox") \

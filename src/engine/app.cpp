@@ -134,15 +134,19 @@ X11Window x11_window(SDL_Window* window) {
 }
 
 // The window is made hidden, so that it is first shown at its size and place and with its icon.
-void open_sdl_window(Engine& e, const AppSettings& s, const Desktop& desktop) {
+// `display_reached`: the start-up's own connection to the display opened.
+void open_sdl_window(Engine& e, const AppSettings& s, const Desktop& desktop, bool display_reached) {
     // Every renderer draws through GLX, so SDL must use X11 too, whatever SDL_VIDEODRIVER names
     // for the player's other games: in a Wayland session that is Xwayland.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
     start_up_step("main thread: open_application entered");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        throw StartupError(std::string("cannot open a window, no display: the game draws through X11 (Xwayland in a "
-                                       "Wayland session) and none could be reached: ") +
-                           SDL_GetError());
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (!display_reached)
+            throw StartupError(std::string("cannot open a window, no display: the game draws through X11 (Xwayland in "
+                                           "a Wayland session) and none could be reached: ") +
+                               SDL_GetError());
+        throw StartupError(std::string("cannot open a window on this display: ") + SDL_GetError());
+    }
     start_up_step("main thread: SDL's video started");
     // Mouse look reads SDL's relative motion as it comes: XInput2's raw, unaccelerated deltas where
     // the X server has them, so a pixel of motion is the same angle on every desktop, and pointer
@@ -245,22 +249,25 @@ void open_application(const AppSettings& settings) {
             std::promise<unsigned long> sdl_window;
             std::thread renderer(start_renderer, std::ref(e), sdl_window.get_future(), std::ref(renderer_failure));
             try {
-                open_sdl_window(e, settings, desktop);
+                open_sdl_window(e, settings, desktop, connection.display() != nullptr);
                 window = x11_window(e.sdl_window).window;
             } catch (...) {
                 sdl_window.set_value(0);
                 renderer.join();
+                // SDL may refuse a display that is there (SDL 3 one of 8 bits); what the renderer
+                // found wrong with it says more than SDL's words.
+                if (connection.display() && !renderer_failure.empty()) throw StartupError(renderer_failure);
                 throw;
             }
             // The renderer needs the window, not to see it: it loads while the window is placed.
             sdl_window.set_value(window);
-            fit_frame_round_window(e.sdl_window, settings, desktop, connection.display());
+            fit_frame_round_window(e.sdl_window, settings, desktop);
             if (!settings.hidden) SDL_ShowWindow(e.sdl_window);
             start_up_step("main thread: the window placed and shown");
             renderer.join();
             start_up_step("main thread: the renderer thread joined");
         }
-        // The display's own failure says the most; the renderer's comes next.
+        // SDL made its window; what the renderer found is said now.
         if (!renderer_failure.empty()) throw StartupError(renderer_failure);
         e.gl->make_current(window);
         e.overlay_system = new Ogre::OverlaySystem();

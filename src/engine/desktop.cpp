@@ -93,36 +93,36 @@ Desktop window_manager(Display* display) {
 }
 
 // How large a frame the window manager will draw round the window once it is shown: asked before
-// it is, as EWMH lets a program ask, so that it opens at its size rather than being resized.
-FrameExtents expected_frame(Display* own, Window window) {
-    constexpr auto patience = std::chrono::milliseconds(50);
-    const Atom extents = XInternAtom(own, "_NET_FRAME_EXTENTS", False);
-    XSelectInput(own, window, PropertyChangeMask);
+// it is, as EWMH lets a program ask, so that it opens at its size rather than being resized. The
+// answer is taken as SDL reads it, off its own connection: SDL places a window by the frame it
+// knows of (SDL 2 as it is moved, SDL 3 as it is first shown), and it must know the one the
+// window was sized for.
+FrameExtents expected_frame(SDL_Window* window, const X11Window& x) {
+    constexpr auto patience = std::chrono::milliseconds(250);
+    constexpr auto slice = std::chrono::milliseconds(5);
     XEvent request{};
     request.xclient.type = ClientMessage;
-    request.xclient.window = window;
-    request.xclient.message_type = XInternAtom(own, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.window = x.window;
+    request.xclient.message_type = XInternAtom(x.display, "_NET_REQUEST_FRAME_EXTENTS", False);
     request.xclient.format = 32;
-    XSendEvent(own, DefaultRootWindow(own), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
-    XFlush(own);
+    XSendEvent(x.display, DefaultRootWindow(x.display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &request);
+    XFlush(x.display);
     const auto until = std::chrono::steady_clock::now() + patience;
-    bool answered = false;
-    while (!answered) {
-        while (!answered && XPending(own)) {
-            XEvent event;
-            XNextEvent(own, &event);
-            answered = event.type == PropertyNotify && event.xproperty.atom == extents;
-        }
+    while (true) {
+        // The window manager's answer is a change of the window's _NET_FRAME_EXTENTS, which SDL
+        // reads as it handles its events.
+        SDL_PumpEvents();
+        FrameExtents frame;
+        if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) == 0 &&
+            (frame.left || frame.right || frame.top || frame.bottom))
+            return frame;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (answered || left.count() <= 0) break;
-        pollfd connection{ConnectionNumber(own), POLLIN, 0};
-        poll(&connection, 1, int(left.count()));
+        if (left.count() <= 0) return {};
+        pollfd connection{ConnectionNumber(x.display), POLLIN, 0};
+        poll(&connection, 1, int(std::min(left, slice).count()));
     }
-    XSelectInput(own, window, NoEventMask);
-    const std::vector<long> sides = property(own, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
-    if (sides.size() != 4) return {};
-    return {int(sides[0]), int(sides[1]), int(sides[2]), int(sides[3])};
 }
 
 int display_under_pointer() {
@@ -163,19 +163,17 @@ void set_window_icon(SDL_Window* window) {
                     PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()), int(icon.size()));
 }
 
-void fit_frame_round_window(SDL_Window* window, const AppSettings& settings, const Desktop& desktop, Display* own) {
+void fit_frame_round_window(SDL_Window* window, const AppSettings& settings, const Desktop& desktop) {
     const X11Window x = x11_of(window);
-    if (own && x.display && desktop.tells_frame_extents) {
-        const FrameExtents frame = expected_frame(own, x.window);
-        if (frame.left || frame.right || frame.top || frame.bottom) {
-            const WindowPlacement place = placement_for(settings, desktop, frame);
-            SDL_SetWindowSize(window, place.client.width, place.client.height);
-            // Where the frame's outer corner goes, as window managers place a new window.
-            SDL_SetWindowPosition(window, place.frame.x, place.frame.y);
-        }
-    }
-    const WindowPlacement place = placement_for(settings, desktop, {});
+    const FrameExtents frame = x.display && desktop.tells_frame_extents ? expected_frame(window, x) : FrameExtents{};
+    const WindowPlacement place = placement_for(settings, desktop, frame);
+    // The smallest size first: SDL makes the window at least that large at once, and the size
+    // that follows has the last word.
     SDL_SetWindowMinimumSize(window, place.min_width, place.min_height);
+    SDL_SetWindowSize(window, place.client.width, place.client.height);
+    // SDL's place is the corner of what the game draws in, its frame round that; SDL moves the
+    // frame's outer corner there less the frame it knows.
+    SDL_SetWindowPosition(window, place.client.x, place.client.y);
 }
 
 bool window_manager_makes_fullscreen(SDL_Window* window) {

@@ -36,11 +36,11 @@ Desktop read_desktop(Display* display);
 // for in `settings`, or the desktop's own.
 WindowPlacement placement_for(const AppSettings& settings, const Desktop& desktop, FrameExtents frame);
 
-// For a window SDL has made but not yet shown: the game's icon, then its size and place once the
-// window manager has said how large a frame it will draw round it (asked on `own`, a connection
-// of the caller's), and the smallest size it may be made by hand.
+// For a window SDL has made but not yet shown: the game's icon, then the smallest size it may be
+// made by hand, its size and its place, once the window manager has said how large a frame it
+// will draw round it.
 void set_window_icon(SDL_Window* window);
-void fit_frame_round_window(SDL_Window* window, const AppSettings& settings, const Desktop& desktop, Display* own);
+void fit_frame_round_window(SDL_Window* window, const AppSettings& settings, const Desktop& desktop);
 
 // Asked afresh each time: whether a window manager runs that takes windows to full screen
 // (_NET_WM_STATE_FULLSCREEN); without one, SDL 2.26's request changes nothing on the screen.

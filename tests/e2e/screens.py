@@ -67,8 +67,10 @@ class Desktop:
                            check=True, timeout=20)
         if screen.window_manager:
             self.start(["openbox"])
+            # Openbox names itself first and sets its own work area, the whole screen, later in its
+            # start: the panel's room is set once openbox has set its own, or openbox's would win.
             deadline = time.monotonic() + 20
-            while "_NET_SUPPORTING_WM_CHECK(WINDOW)" not in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"):
+            while "_NET_WORKAREA(CARDINAL)" not in self.run("xprop", "-root", "_NET_WORKAREA"):
                 check(time.monotonic() < deadline, "openbox did not start")
                 time.sleep(0.1)
         # A panel's room, as the desktop's panel would have its window manager set it.
@@ -94,10 +96,10 @@ class Desktop:
 
 
 class Game:
-    def __init__(self, binary, desktop, out):
+    def __init__(self, binary, desktop, out, name):
         self.desktop = desktop
         self.home = tempfile.mkdtemp(prefix="mvx-home-")
-        self.errors = os.path.join(out, "game.err")
+        self.errors = os.path.join(out, name + ".err")
         env = dict(desktop.env, HOME=self.home, SDL_AUDIODRIVER="dummy")
         self.process = subprocess.Popen([binary], cwd=self.home, env=env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=open(self.errors, "wb"))
@@ -115,6 +117,13 @@ class Game:
             self.process.kill()
             self.process.wait()
         shutil.rmtree(self.home, ignore_errors=True)
+
+    def finish(self):
+        """Still playing, and silent all along."""
+        check(self.process.poll() is None, "the game exited with status %s" % self.process.returncode)
+        self.stop()
+        said = open(self.errors, errors="replace").read().strip()
+        check(not said, "the game said: %s" % said)
 
     def geometry(self):
         """Where the game's picture is on the screen: x, y, width, height."""
@@ -198,68 +207,85 @@ def turns_under_the_mouse(game, place, what):
         time.sleep(0.1)
 
 
+def check_window(game, screen, out):
+    """The window as it opens: its place, size, frame and icon, and the game in it. Returns its place."""
+    time.sleep(1)  # the first frames
+    place = game.geometry()
+    x, y, w, h = place
+    left, right, top, bottom = game.frame_extents()
+    ax, ay, aw, ah = screen.work_area
+    check(screen.window_manager == (top > 0), "a window manager's frame: %s" % ((left, right, top, bottom),))
+    check(x - left >= ax and y - top >= ay and x + w + right <= ax + aw and y + h + bottom <= ay + ah,
+          "the window %s, framed by %s, is not inside the free area %s"
+          % (place, (left, right, top, bottom), screen.work_area))
+    check(abs(h - w * 9 / 16) <= 1, "the window %dx%d is not 16:9" % (w, h))
+    if screen.window:
+        check((w, h) == screen.window, "the window is %dx%d, not %dx%d" % ((w, h) + screen.window))
+    else:
+        check(w >= aw - left - right - 2 or h >= ah - top - bottom - 2,
+              "the window %dx%d could be larger in %s" % (w, h, screen.work_area))
+    icons = re.findall(r"Icon \((\d+) x \d+\)", game.desktop.run("xprop", "-len", "1000000", "-id", game.window,
+                                                                 "_NET_WM_ICON"))
+    check({"16", "32", "48", "64", "128", "256"} <= set(icons), "the window's icons: %s" % icons)
+    if w >= 640:
+        shows_the_game(game, game.shot(), place, out, "window")
+    else:
+        # Text this small is past OCR, though its backing panels show where it is.
+        frame = game.shot()
+        dark = frame.count(lambda r, g, b: max(r, g, b) < 40, (x, y, x + int(w * 0.3), y + int(h * 0.22)))
+        check(dark > 500, "no counters at the upper left of the %dx%d window" % (w, h))
+    if screen.window_manager:
+        # Made smaller by hand, the window stops where its texts would grow too small to read.
+        game.desktop.run("xdotool", "windowsize", game.window, 300, 200)
+        time.sleep(0.5)
+        _, _, w, h = game.geometry()
+        check(w >= 640 and h >= 360, "the window was made %dx%d, smaller than the game is readable at" % (w, h))
+    return place
+
+
+def check_fullscreen(game, screen, place, key, out):
+    """Full screen by `key` and back to the window where it was, the mouse held and turning the view throughout."""
+    x, y, w, h = place
+    deadline = time.monotonic() + 10
+    while game.geometry() != place:
+        check(time.monotonic() < deadline, "the window opened at %s, not at %s as before" % (game.geometry(), place))
+        time.sleep(0.1)
+    game.key(key)
+    deadline = time.monotonic() + 10
+    while game.geometry() != (0, 0) + screen.size:
+        check(time.monotonic() < deadline,
+              "%s: the window is at %s, not over the whole screen" % (key, game.geometry()))
+        time.sleep(0.1)
+    shows_the_game(game, game.shot(), (0, 0) + screen.size, out, "fullscreen-" + key)
+    turns_under_the_mouse(game, (0, 0) + screen.size, "in full screen by %s" % key)
+    game.key(key)
+    deadline = time.monotonic() + 10
+    while game.geometry() != place:
+        check(time.monotonic() < deadline,
+              "%s again: the window is at %s, not back at %s" % (key, game.geometry(), place))
+        time.sleep(0.1)
+    shows_the_game(game, game.shot(), place, out, "back-" + key)
+    turns_under_the_mouse(game, place, "back from full screen by %s" % key)
+    game.desktop.run("xdotool", "mousemove", screen.size[0] - 1, screen.size[1] - 1)
+    time.sleep(0.3)
+    px, py = game.pointer()
+    check(x <= px < x + w and y <= py < y + h, "after %s the pointer left the window for %s" % (key, (px, py)))
+
+
 def check_screen(binary, screen, out):
     desktop = Desktop(screen, out)
     game = None
     try:
-        game = Game(binary, desktop, out)
-        time.sleep(1)  # the first frames
-        place = game.geometry()
-        x, y, w, h = place
-        left, right, top, bottom = game.frame_extents()
-        ax, ay, aw, ah = screen.work_area
-        check(screen.window_manager == (top > 0), "a window manager's frame: %s" % ((left, right, top, bottom),))
-        check(x - left >= ax and y - top >= ay and x + w + right <= ax + aw and y + h + bottom <= ay + ah,
-              "the window %s, framed by %s, is not inside the free area %s"
-              % (place, (left, right, top, bottom), screen.work_area))
-        check(abs(h - w * 9 / 16) <= 1, "the window %dx%d is not 16:9" % (w, h))
-        if screen.window:
-            check((w, h) == screen.window, "the window is %dx%d, not %dx%d" % ((w, h) + screen.window))
-        else:
-            check(w >= aw - left - right - 2 or h >= ah - top - bottom - 2,
-                  "the window %dx%d could be larger in %s" % (w, h, screen.work_area))
-        icons = re.findall(r"Icon \((\d+) x \d+\)", desktop.run("xprop", "-len", "1000000", "-id", game.window, "_NET_WM_ICON"))
-        check({"16", "32", "48", "64", "128", "256"} <= set(icons), "the window's icons: %s" % icons)
-        if w >= 640:
-            frame = shows_the_game(game, game.shot(), place, out, "window")
-        else:
-            # Text this small is past OCR, though its backing panels show where it is.
-            frame = game.shot()
-            dark = frame.count(lambda r, g, b: max(r, g, b) < 40, (x, y, x + int(w * 0.3), y + int(h * 0.22)))
-            check(dark > 500, "no counters at the upper left of the %dx%d window" % (w, h))
+        game = Game(binary, desktop, out, "window")
+        place = check_window(game, screen, out)
+        game.finish()
         if screen.fullscreen:
+            # A game of its own for each key: on a loaded machine the enemies of one long game
+            # reach the player, and the counters no longer read HP: 100.
             for key in ("F11", "alt+Return"):
-                game.key(key)
-                deadline = time.monotonic() + 10
-                while game.geometry() != (0, 0) + screen.size:
-                    check(time.monotonic() < deadline, "%s: the window is at %s, not over the whole screen"
-                          % (key, game.geometry()))
-                    time.sleep(0.1)
-                shows_the_game(game, game.shot(), (0, 0) + screen.size, out, "fullscreen-" + key)
-                turns_under_the_mouse(game, (0, 0) + screen.size, "in full screen by %s" % key)
-                game.key(key)
-                deadline = time.monotonic() + 10
-                while game.geometry() != place:
-                    check(time.monotonic() < deadline, "%s again: the window is at %s, not back at %s"
-                          % (key, game.geometry(), place))
-                    time.sleep(0.1)
-                shows_the_game(game, game.shot(), place, out, "back-" + key)
-                turns_under_the_mouse(game, place, "back from full screen by %s" % key)
-                desktop.run("xdotool", "mousemove", screen.size[0] - 1, screen.size[1] - 1)
-                time.sleep(0.3)
-                px, py = game.pointer()
-                check(x <= px < x + w and y <= py < y + h, "after %s the pointer left the window for %s" % (key, (px, py)))
-        if screen.window_manager:
-            # Made smaller by hand, the window stops where its texts would grow too small to read.
-            desktop.run("xdotool", "windowsize", game.window, 300, 200)
-            time.sleep(0.5)
-            _, _, w, h = game.geometry()
-            check(w >= 640 and h >= 360, "the window was made %dx%d, smaller than the game is readable at" % (w, h))
-        check(game.process.poll() is None, "the game exited with status %s" % game.process.returncode)
-        game.stop()
-        said = open(game.errors, errors="replace").read().strip()
-        check(not said, "the game said: %s" % said)
-        return frame
+                game = Game(binary, desktop, out, key)
+                check_fullscreen(game, screen, place, key, out)
+                game.finish()
     finally:
         if game:
             game.stop()
