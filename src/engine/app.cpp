@@ -223,7 +223,7 @@ void open_application(const AppSettings& settings) {
     try {
         e.log_manager = std::make_unique<Ogre::LogManager>();
         Ogre::Log* log = e.log_manager->createLog("", true, false, true);
-        log->setLogDetail(Ogre::LL_LOW);
+        log_warnings_only(*log);
         e.log_listener = std::make_unique<StderrLog>();
         log->addListener(e.log_listener.get());
         start_log = static_cast<StderrLog*>(e.log_listener.get());
@@ -270,7 +270,7 @@ void open_application(const AppSettings& settings) {
 
         // A name short enough to be held in place: Ogre copies every scene manager's name as it
         // clears the render queue, each frame.
-        e.scene = e.root->createSceneManager(Ogre::DefaultSceneManagerFactory::FACTORY_TYPE_NAME, "mvx");
+        e.scene = e.root->createSceneManager(default_scene_manager, "mvx");
         // The debug drawer draws nothing the game asks for, and Ogre copies its list of scene
         // listeners four times a frame while there is one in it.
         e.scene->removeListener(e.scene->getDebugDrawer());

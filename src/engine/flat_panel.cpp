@@ -33,7 +33,7 @@ public:
         mRenderOp.vertexData->vertexCount = 4;
         mRenderOp.operationType = Ogre::RenderOperation::OT_TRIANGLE_STRIP;
         mRenderOp.useIndexes = false;
-        mRenderOp.useGlobalInstancingVertexBufferIsAvailable = false;
+        leave_out_of_instancing(mRenderOp);
         _restoreManualHardwareResources();
         mInitialised = true;
     }

@@ -1,0 +1,52 @@
+// Where Ogre 1.12 and Ogre 14 differ in what the engine uses: each difference is absorbed here,
+// once, so that the rest of the engine is written the same for both.
+#pragma once
+
+#include <OgreColourValue.h>
+#include <OgreHardwareVertexBuffer.h>
+#include <OgreLog.h>
+#include <OgrePrerequisites.h>
+#include <OgreRenderOperation.h>
+#include <Overlay/OgreFont.h>
+
+namespace engine::detail {
+
+// Only warnings and errors reach the game's log listener. Ogre 14 names the lowest level a message
+// must have; 1.12 a detail that is added to each message's level.
+inline void log_warnings_only(Ogre::Log& log) {
+#if OGRE_VERSION_MAJOR >= 14
+    log.setMinLogLevel(Ogre::LML_WARNING);
+#else
+    log.setLogDetail(Ogre::LL_LOW);
+#endif
+}
+
+// The plain scene manager's type, by name: Ogre 14 dropped the factory class that 1.12 names it by
+// (both register it under this name).
+inline const char* const default_scene_manager = "DefaultSceneManager";
+
+// How far a glyph moves the pen, as a share of the line's height: from Ogre 13 on, text advances by
+// the glyph's own advance (and places the glyph at its bearing); 1.12's by the glyph's width.
+inline float glyph_advance(const Ogre::Font& font, Ogre::Font::CodePoint c) {
+#if OGRE_VERSION_MAJOR >= 13
+    return font.getGlyphInfo(c).advance;
+#else
+    return float(font.getGlyphAspectRatio(c));
+#endif
+}
+
+// A draw that never takes part in instancing (the flag was renamed in Ogre 14).
+inline void leave_out_of_instancing(Ogre::RenderOperation& op) {
+#if OGRE_VERSION_MAJOR >= 14
+    op.useGlobalInstancing = false;
+#else
+    op.useGlobalInstancingVertexBufferIsAvailable = false;
+#endif
+}
+
+// A vertex colour as Ogre's text lays it out on both: four unsigned bytes, red first in memory.
+// (1.12's VET_COLOUR is deprecated there and gone as a type of its own in 14.)
+constexpr Ogre::VertexElementType vertex_colour_type = Ogre::VET_UBYTE4_NORM;
+inline Ogre::RGBA vertex_colour(const Ogre::ColourValue& colour) { return colour.getAsBYTE(); }
+
+}  // namespace engine::detail
