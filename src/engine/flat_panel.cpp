@@ -66,6 +66,11 @@ protected:
     }
 
     void updateTextureGeometry() override {}  // the image coordinates never change
+
+public:
+    Ogre::ushort _notifyZOrder(Ogre::ushort z) override {
+        return z_order_after_panel(z, OverlayContainer::_notifyZOrder(z));
+    }
 };
 
 class FlatPanelFactory : public Ogre::OverlayElementFactory {

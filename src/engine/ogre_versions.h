@@ -44,6 +44,18 @@ inline void leave_out_of_instancing(Ogre::RenderOperation& op) {
 #endif
 }
 
+// The draw order of an overlay's panels. Each panel takes the next z-order of its overlay and its
+// children the one above, so that panels added later are drawn over those before: 1.12 numbers
+// them so, and says which number comes next; Ogre 14 gives every panel of an overlay the same
+// number, which leaves their order to the render queue's sorting by material, and says nothing.
+inline Ogre::ushort z_order_after_panel(Ogre::ushort panel, [[maybe_unused]] Ogre::ushort said) {
+#if OGRE_VERSION_MAJOR >= 14
+    return Ogre::ushort(panel + 2);
+#else
+    return said;
+#endif
+}
+
 // A vertex colour as Ogre's text lays it out on both: four unsigned bytes, red first in memory.
 // (1.12's VET_COLOUR is deprecated there and gone as a type of its own in 14.)
 constexpr Ogre::VertexElementType vertex_colour_type = Ogre::VET_UBYTE4_NORM;
