@@ -10,6 +10,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xge.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,6 +68,19 @@ void setup_resources() {
     groups.addResourceLocation(font_dir, "FileSystem", resource_group);
 }
 
+// Ogre 13 and later may be built to draw through EGL (Debian's draws through GLX): such a
+// renderer would not take the GLX context the game makes for it. Its plugin then needs libEGL,
+// which a look-up through the plugin's own handle finds. The plugin stays loaded for Ogre, which
+// loads it next when its row is chosen; one that cannot be loaded is said so then.
+std::string egl_refusal(const RendererRow& row) {
+    const std::string file = plugin_file(std::string(MVX_OGRE_PLUGIN_DIR "/") + row.plugin);
+    void* plugin = dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!plugin || !dlsym(plugin, "eglGetDisplay")) return {};
+    dlclose(plugin);
+    return std::string(row.name) + " is left out: this Ogre's renderer for it (" + row.plugin +
+           ") draws through EGL, and the game draws through GLX";
+}
+
 // Finds the first row the display gives a context for, then loads that row's plugin and starts
 // it: most of the time goes to the GL driver finding its way around the display, which needs
 // nothing of SDL's, so it runs beside SDL's own start-up until it needs SDL's window. Ogre's
@@ -74,7 +88,7 @@ void setup_resources() {
 // here then. An error comes back as its text: the exception itself may belong to the plugin.
 void start_renderer(Engine& e, std::future<unsigned long> sdl_window, std::string& failure) {
     try {
-        e.gl = std::make_unique<GlContext>(e.settings.renderer, e.settings.derivatives);
+        e.gl = std::make_unique<GlContext>(e.settings.renderer, e.settings.derivatives, egl_refusal);
         start_up_step("renderer thread: the GL context (Mesa loaded)");
         const unsigned long window = sdl_window.get();
         if (!window) return;  // SDL's failure says more

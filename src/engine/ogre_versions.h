@@ -9,6 +9,8 @@
 #include <OgreRenderOperation.h>
 #include <Overlay/OgreFont.h>
 
+#include <string>
+
 namespace engine::detail {
 
 // Only warnings and errors reach the game's log listener. Ogre 14 names the lowest level a message
@@ -18,6 +20,17 @@ inline void log_warnings_only(Ogre::Log& log) {
     log.setMinLogLevel(Ogre::LML_WARNING);
 #else
     log.setLogDetail(Ogre::LL_LOW);
+#endif
+}
+
+// The file Ogre loads for a plugin named without one: 1.12 adds its whole version, 14 its major and
+// minor ("RenderSystem_GL.so.1.12.10", "RenderSystem_GL.so.14.5").
+inline std::string plugin_file(const std::string& plugin) {
+#if OGRE_VERSION_MAJOR >= 14
+    return plugin + ".so." + std::to_string(OGRE_VERSION_MAJOR) + "." + std::to_string(OGRE_VERSION_MINOR);
+#else
+    return plugin + ".so." + std::to_string(OGRE_VERSION_MAJOR) + "." + std::to_string(OGRE_VERSION_MINOR) + "." +
+           std::to_string(OGRE_VERSION_PATCH);
 #endif
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <span>
 #include <string>
@@ -147,7 +148,7 @@ struct GlContext::Glx {
     }
 };
 
-GlContext::GlContext(Renderer wanted, bool derivatives_allowed)
+GlContext::GlContext(Renderer wanted, bool derivatives_allowed, const Refusal& refusal)
     : glx(std::make_unique<Glx>()), derivatives_allowed(derivatives_allowed) {
     Glx& g = *glx;
     g.display = XOpenDisplay(nullptr);
@@ -210,6 +211,11 @@ GlContext::GlContext(Renderer wanted, bool derivatives_allowed)
 
     for (const RendererRow& row : rows) {
         if (wanted != Renderer::automatic && row.renderer != wanted) continue;
+        if (const std::string reason = refusal ? refusal(row) : std::string(); !reason.empty()) {
+            if (wanted != Renderer::automatic) throw StartupError(reason);
+            std::fprintf(stderr, "morvinox: %s; trying the next renderer\n", reason.c_str());
+            continue;
+        }
         g.context = g.try_context(request_for(row.renderer));
         if (g.context) {
             chosen = &row;
