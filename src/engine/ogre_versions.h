@@ -57,11 +57,11 @@ inline void leave_out_of_instancing(Ogre::RenderOperation& op) {
 #endif
 }
 
-// The draw order of an overlay's panels. Each panel takes the next z-order of its overlay and its
-// children the one above, so that panels added later are drawn over those before: 1.12 numbers
-// them so, and says which number comes next; Ogre 14 gives every panel of an overlay the same
-// number, which leaves their order to the render queue's sorting by material, and says nothing.
-inline Ogre::ushort z_order_after_panel(Ogre::ushort panel, [[maybe_unused]] Ogre::ushort said) {
+// The draw order of an overlay's panels: each is drawn over those added to the overlay before it,
+// and its children over it. 1.12 numbers them so and says (`said`) which number the next panel
+// takes; Ogre 14 gives every panel of an overlay the same number, which leaves their order to the
+// render queue's sorting by material, so the next panel takes the one past this panel's children.
+inline Ogre::ushort z_order_after_panel([[maybe_unused]] Ogre::ushort panel, [[maybe_unused]] Ogre::ushort said) {
 #if OGRE_VERSION_MAJOR >= 14
     return Ogre::ushort(panel + 2);
 #else
