@@ -10,7 +10,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xge.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,14 +68,10 @@ void setup_resources() {
 }
 
 // Ogre 13 and later may be built to draw through EGL (Debian's draws through GLX): such a
-// renderer would not take the GLX context the game makes for it. Its plugin then needs libEGL,
-// which a look-up through the plugin's own handle finds. The plugin stays loaded for Ogre, which
-// loads it next when its row is chosen; one that cannot be loaded is said so then.
+// renderer would not take the GLX context the game makes for it. A plugin that is fit stays loaded
+// for Ogre, which loads it next when its row is chosen; one that cannot be loaded is said so then.
 std::string egl_refusal(const RendererRow& row) {
-    const std::string file = plugin_file(std::string(MVX_OGRE_PLUGIN_DIR "/") + row.plugin);
-    void* plugin = dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    if (!plugin || !dlsym(plugin, "eglGetDisplay")) return {};
-    dlclose(plugin);
+    if (!needs_egl(plugin_file(row))) return {};
     return std::string(row.name) + " is left out: this Ogre's renderer for it (" + row.plugin +
            ") draws through EGL, and the game draws through GLX";
 }
@@ -98,8 +93,8 @@ void start_renderer(Engine& e, std::future<unsigned long> sdl_window, std::strin
         try {
             e.root->loadPlugin(plugin);
         } catch (const Ogre::Exception&) {
-            throw StartupError(std::string("the engine's renderer for ") + row.name + " is missing (" + plugin +
-                               ".so cannot be loaded)");
+            throw StartupError(std::string("the engine's renderer for ") + row.name + " is missing (" +
+                               plugin_file(row) + " cannot be loaded)");
         }
         Ogre::RenderSystem* rs = e.root->getRenderSystemByName(row.render_system);
         if (!rs) throw StartupError(std::string("the engine's renderer for ") + row.name + " is missing");
@@ -209,6 +204,10 @@ Engine& engine() { return *the_engine; }
 Engine* engine_if_open() { return the_engine.get(); }
 
 std::string unique_name(const char* prefix) { return prefix + std::to_string(++engine().names); }
+
+std::string plugin_file(const RendererRow& row) {
+    return plugin_library_file(std::string(MVX_OGRE_PLUGIN_DIR "/") + row.plugin);
+}
 
 bool window_away() {
     const Engine& e = engine();

@@ -25,7 +25,7 @@ inline void log_warnings_only(Ogre::Log& log) {
 
 // The file Ogre loads for a plugin named without one: 1.12 adds its whole version, 14 its major and
 // minor ("RenderSystem_GL.so.1.12.10", "RenderSystem_GL.so.14.5").
-inline std::string plugin_file(const std::string& plugin) {
+inline std::string plugin_library_file(const std::string& plugin) {
 #if OGRE_VERSION_MAJOR >= 14
     return plugin + ".so." + std::to_string(OGRE_VERSION_MAJOR) + "." + std::to_string(OGRE_VERSION_MINOR);
 #else

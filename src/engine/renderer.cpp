@@ -9,6 +9,7 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -81,6 +82,16 @@ std::string visual_class_name(int visual_class) {
 }
 
 }  // namespace
+
+// Looked up through the library's own handle, a symbol is found in the library and in what it
+// needs, and nowhere else.
+bool needs_egl(const std::string& library) {
+    void* handle = dlopen(library.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!handle) return false;
+    if (!dlsym(handle, "eglGetDisplay")) return false;
+    dlclose(handle);
+    return true;
+}
 
 const RendererRow& renderer_row(Renderer renderer) {
     for (const RendererRow& row : rows)

@@ -23,6 +23,13 @@ struct RendererRow {
 
 const RendererRow& renderer_row(Renderer renderer);
 
+// Whether the shared library needs libEGL: an Ogre renderer plugin that does draws through EGL,
+// and cannot take the GLX context the game makes. A library that needs it is unloaded again; one
+// that does not stays loaded (a plugin, for Ogre to find so); one that cannot be loaded does not.
+bool needs_egl(const std::string& library);
+// The file of the row's plugin that Ogre loads, in the plugin folder the build was configured with.
+std::string plugin_file(const RendererRow& row);
+
 enum class ShaderStage { vertex, fragment };
 
 // A shader's source in a row's language: the language's prologue, then the body, which is
