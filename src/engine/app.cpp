@@ -67,6 +67,15 @@ void setup_resources() {
     groups.addResourceLocation(font_dir, "FileSystem", resource_group);
 }
 
+// Ogre 13 and later may be built to draw through EGL (Debian's draws through GLX): such a
+// renderer would not take the GLX context the game makes for it. A plugin that is fit stays loaded
+// for Ogre, which loads it next when its row is chosen; one that cannot be loaded is said so then.
+std::string egl_refusal(const RendererRow& row) {
+    if (!needs_egl(plugin_file(row))) return {};
+    return std::string(row.name) + " is left out: this Ogre's renderer for it (" + row.plugin +
+           ") draws through EGL, and the game draws through GLX";
+}
+
 // Finds the first row the display gives a context for, then loads that row's plugin and starts
 // it: most of the time goes to the GL driver finding its way around the display, which needs
 // nothing of SDL's, so it runs beside SDL's own start-up until it needs SDL's window. Ogre's
@@ -74,7 +83,7 @@ void setup_resources() {
 // here then. An error comes back as its text: the exception itself may belong to the plugin.
 void start_renderer(Engine& e, std::future<unsigned long> sdl_window, std::string& failure) {
     try {
-        e.gl = std::make_unique<GlContext>(e.settings.renderer, e.settings.derivatives);
+        e.gl = std::make_unique<GlContext>(e.settings.renderer, e.settings.derivatives, egl_refusal);
         start_up_step("renderer thread: the GL context (Mesa loaded)");
         const unsigned long window = sdl_window.get();
         if (!window) return;  // SDL's failure says more
@@ -84,8 +93,8 @@ void start_renderer(Engine& e, std::future<unsigned long> sdl_window, std::strin
         try {
             e.root->loadPlugin(plugin);
         } catch (const Ogre::Exception&) {
-            throw StartupError(std::string("the engine's renderer for ") + row.name + " is missing (" + plugin +
-                               ".so cannot be loaded)");
+            throw StartupError(std::string("the engine's renderer for ") + row.name + " is missing (" +
+                               plugin_file(row) + " cannot be loaded)");
         }
         Ogre::RenderSystem* rs = e.root->getRenderSystemByName(row.render_system);
         if (!rs) throw StartupError(std::string("the engine's renderer for ") + row.name + " is missing");
@@ -200,6 +209,10 @@ Engine* engine_if_open() { return the_engine.get(); }
 
 std::string unique_name(const char* prefix) { return prefix + std::to_string(++engine().names); }
 
+std::string plugin_file(const RendererRow& row) {
+    return plugin_library_file(std::string(MVX_OGRE_PLUGIN_DIR "/") + row.plugin);
+}
+
 bool window_away() {
     const Engine& e = engine();
     return !e.focused || e.minimised;
@@ -227,7 +240,7 @@ void open_application(const AppSettings& settings) {
     try {
         e.log_manager = std::make_unique<Ogre::LogManager>();
         Ogre::Log* log = e.log_manager->createLog("", true, false, true);
-        log->setLogDetail(Ogre::LL_LOW);
+        log_warnings_only(*log);
         e.log_listener = std::make_unique<StderrLog>();
         log->addListener(e.log_listener.get());
         start_log = static_cast<StderrLog*>(e.log_listener.get());
@@ -277,7 +290,7 @@ void open_application(const AppSettings& settings) {
 
         // A name short enough to be held in place: Ogre copies every scene manager's name as it
         // clears the render queue, each frame.
-        e.scene = e.root->createSceneManager(Ogre::DefaultSceneManagerFactory::FACTORY_TYPE_NAME, "mvx");
+        e.scene = e.root->createSceneManager(default_scene_manager, "mvx");
         // The debug drawer draws nothing the game asks for, and Ogre copies its list of scene
         // listeners four times a frame while there is one in it.
         e.scene->removeListener(e.scene->getDebugDrawer());

@@ -33,7 +33,7 @@ public:
         mRenderOp.vertexData->vertexCount = 4;
         mRenderOp.operationType = Ogre::RenderOperation::OT_TRIANGLE_STRIP;
         mRenderOp.useIndexes = false;
-        mRenderOp.useGlobalInstancingVertexBufferIsAvailable = false;
+        leave_out_of_instancing(mRenderOp);
         _restoreManualHardwareResources();
         mInitialised = true;
     }
@@ -66,6 +66,11 @@ protected:
     }
 
     void updateTextureGeometry() override {}  // the image coordinates never change
+
+public:
+    Ogre::ushort _notifyZOrder(Ogre::ushort z) override {
+        return z_order_after_panel(z, OverlayContainer::_notifyZOrder(z));
+    }
 };
 
 class FlatPanelFactory : public Ogre::OverlayElementFactory {

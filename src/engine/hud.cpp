@@ -93,7 +93,7 @@ double text_width(const LoadedFont& f, std::string_view line) {
         if (c == ' ')
             width += f.space_width;
         else
-            width += double(f.font->getGlyphAspectRatio(c < 33 || c > 126 ? '?' : c)) * f.line_height;
+            width += double(glyph_advance(*f.font, c < 33 || c > 126 ? '?' : c)) * f.line_height;
     }
     return width;
 }

@@ -20,6 +20,7 @@
 #include "engine/app.h"
 #include "engine/hud.h"
 #include "engine/math.h"
+#include "engine/ogre_versions.h"
 #include "engine/renderer.h"
 #include "engine/scene.h"
 #include "engine/view_scale.h"

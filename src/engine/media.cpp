@@ -163,7 +163,7 @@ struct MeshData {
 
     void add_vertex(Ogre::Vector3 position, Ogre::Vector2 uv, const Ogre::ColourValue& colour) {
         corners.insert(corners.end(), {position.x, position.y, position.z, uv.x, uv.y});
-        colours.push_back(Ogre::VertexElement::convertColourValue(colour, Ogre::VET_COLOUR_ABGR));
+        colours.push_back(vertex_colour(colour));
     }
     std::uint16_t vertex_count() const { return std::uint16_t(colours.size()); }
 };
@@ -343,7 +343,7 @@ std::span<const ShaderBody> shader_bodies() { return shaders; }
 void declare_vertex_layout(Ogre::VertexDeclaration& layout) {
     layout.addElement(0, 0, Ogre::VET_FLOAT3, Ogre::VES_POSITION);
     layout.addElement(0, 3 * sizeof(float), Ogre::VET_FLOAT2, Ogre::VES_TEXTURE_COORDINATES, 0);
-    layout.addElement(1, 0, Ogre::VET_COLOUR, Ogre::VES_DIFFUSE);
+    layout.addElement(1, 0, vertex_colour_type, Ogre::VES_DIFFUSE);
 }
 
 void create_media() {

@@ -9,10 +9,12 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <span>
 #include <string>
@@ -81,6 +83,16 @@ std::string visual_class_name(int visual_class) {
 
 }  // namespace
 
+// Looked up through the library's own handle, a symbol is found in the library and in what it
+// needs, and nowhere else.
+bool needs_egl(const std::string& library) {
+    void* handle = dlopen(library.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!handle) return false;
+    if (!dlsym(handle, "eglGetDisplay")) return false;
+    dlclose(handle);
+    return true;
+}
+
 const RendererRow& renderer_row(Renderer renderer) {
     for (const RendererRow& row : rows)
         if (row.renderer == renderer) return row;
@@ -147,7 +159,7 @@ struct GlContext::Glx {
     }
 };
 
-GlContext::GlContext(Renderer wanted, bool derivatives_allowed)
+GlContext::GlContext(Renderer wanted, bool derivatives_allowed, const Refusal& refusal)
     : glx(std::make_unique<Glx>()), derivatives_allowed(derivatives_allowed) {
     Glx& g = *glx;
     g.display = XOpenDisplay(nullptr);
@@ -210,6 +222,11 @@ GlContext::GlContext(Renderer wanted, bool derivatives_allowed)
 
     for (const RendererRow& row : rows) {
         if (wanted != Renderer::automatic && row.renderer != wanted) continue;
+        if (const std::string reason = refusal ? refusal(row) : std::string(); !reason.empty()) {
+            if (wanted != Renderer::automatic) throw StartupError(reason);
+            std::fprintf(stderr, "morvinox: %s; trying the next renderer\n", reason.c_str());
+            continue;
+        }
         g.context = g.try_context(request_for(row.renderer));
         if (g.context) {
             chosen = &row;

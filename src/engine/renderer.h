@@ -2,6 +2,7 @@
 // Private to src/engine: which of Ogre's renderers draws, chosen from what the display offers
 // before Ogre sees a context, and the shading language each one's shaders are written in.
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -21,6 +22,13 @@ struct RendererRow {
 };
 
 const RendererRow& renderer_row(Renderer renderer);
+
+// Whether the shared library needs libEGL: an Ogre renderer plugin that does draws through EGL,
+// and cannot take the GLX context the game makes. A library that needs it is unloaded again; one
+// that does not stays loaded (a plugin, for Ogre to find so); one that cannot be loaded does not.
+bool needs_egl(const std::string& library);
+// The file of the row's plugin that Ogre loads, in the plugin folder the build was configured with.
+std::string plugin_file(const RendererRow& row);
 
 enum class ShaderStage { vertex, fragment };
 
@@ -47,8 +55,11 @@ std::span<const ShaderBody> shader_bodies();
 class GlContext {
 public:
     // Throws StartupError saying what the game needs and what the display offers.
-    // Without `derivatives_allowed` its shaders draw as if the driver had none.
-    GlContext(Renderer wanted, bool derivatives_allowed);
+    // Without `derivatives_allowed` its shaders draw as if the driver had none. A row that
+    // `refusal` gives a reason for is not asked for: the reason is said in one line, and the next
+    // row is tried.
+    using Refusal = std::function<std::string(const RendererRow&)>;
+    GlContext(Renderer wanted, bool derivatives_allowed, const Refusal& refusal = {});
     ~GlContext();
     GlContext(const GlContext&) = delete;
     GlContext& operator=(const GlContext&) = delete;

@@ -124,7 +124,7 @@ def run(binary, spell_seconds, spells, out):
     desktop = Desktop(SCREEN, out)
     game = None
     try:
-        game = Game(binary, desktop, out)
+        game = Game(binary, desktop, out, "resizes")
         wait_for_size(game, OWN_SIZE, "at start")
         time.sleep(2)  # the first frames, the banner's typeface, the audio device
         figures = [settled_resident_kib(game)]

@@ -62,8 +62,18 @@ done
 
 # The package's dependencies, as bare names, one a line; alternatives count too.
 dpkg-deb -f "$deb" Depends | tr ',|' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep . >"$scratch/depends"
-for pattern in 'libogre1\.12.*' 'libsdl2-2\.0-0' 'libsdl2-mixer-2\.0-0' 'libgl1-mesa-dri' 'fonts-dejavu-core'; do
+for pattern in 'libsdl2-2\.0-0' 'libsdl2-mixer-2\.0-0' 'libgl1-mesa-dri' 'fonts-dejavu-core'; do
     grep -qx "$pattern" "$scratch/depends" || fail "Depends names no $pattern: $(dpkg-deb -f "$deb" Depends)"
+done
+# The render systems the game loads at run time lie in a package of Ogre's, under a name of this
+# Ogre's and this release's (libogre1.12.10, libogre1.12.10t64, libogremain14.5): dpkg says which.
+for plugin in RenderSystem_GL3Plus RenderSystem_GLES2 RenderSystem_GL; do
+    holders=$(dpkg -S "*/$plugin.so.*" 2>/dev/null | sed 's/: .*//; s/:.*//' | sort -u)
+    [ -n "$holders" ] || { fail "no installed package holds Ogre's $plugin"; continue; }
+    for holder in $holders; do
+        grep -qxF "$holder" "$scratch/depends" ||
+            fail "Depends names no $holder, which holds Ogre's $plugin: $(dpkg-deb -f "$deb" Depends)"
+    done
 done
 
 # Those names are this release's own: apt would install the package here, from this release's archive.
