@@ -41,7 +41,7 @@ LoadedFont make_font(int pixels) {
     font->setTrueTypeSize(Ogre::Real(pixels));
     font->setTrueTypeResolution(72);
     font->addCodePointRange({33, 126});  // a space is drawn as a gap, not a glyph
-    font->load();
+    load_font(*font);
     const Ogre::TextureUnitState* glyphs = font->getMaterial()->getTechnique(0)->getPass(0)->getTextureUnitState(0);
     // DejaVu Sans advances a space by 0.318 of its size.
     LoadedFont loaded{font, pixels, std::round(0.318 * pixels), glyphs->getTextureName()};

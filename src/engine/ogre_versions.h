@@ -7,9 +7,12 @@
 #include <OgreLog.h>
 #include <OgrePrerequisites.h>
 #include <OgreRenderOperation.h>
+#include <OgreResourceGroupManager.h>
 #include <Overlay/OgreFont.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace engine::detail {
 
@@ -73,5 +76,63 @@ inline Ogre::ushort z_order_after_panel([[maybe_unused]] Ogre::ushort panel, [[m
 // (1.12's VET_COLOUR is deprecated there and gone as a type of its own in 14.)
 constexpr Ogre::VertexElementType vertex_colour_type = Ogre::VET_UBYTE4_NORM;
 inline Ogre::RGBA vertex_colour(const Ogre::ColourValue& colour) { return colour.getAsBYTE(); }
+
+// Loads a TrueType font. Ogre 14.4 and 14.5 read the font's file into a copy for FreeType that
+// they never free (Font::_prepareFont makes its MemoryDataStream not to): a whole file for every
+// font made, and the HUD makes one at each new window size. The copy is filled by reading the file's
+// stream into it whole, so while the font loads, its stream notes where it is read into, and that
+// copy is given back once FreeType is done with it, at the end of the load. 1.12 frees its copy;
+// other Ogres are left as they are.
+#if OGRE_VERSION >= 0x0E0400 && OGRE_VERSION < 0x0E0600
+class FontFileCopies : public Ogre::ResourceLoadingListener {
+public:
+    void resourceStreamOpened(const Ogre::String&, const Ogre::String&, Ogre::Resource* resource,
+                              Ogre::DataStreamPtr& stream) override {
+        if (stream && dynamic_cast<Ogre::Font*>(resource)) stream = std::make_shared<NotedReads>(stream, copies);
+    }
+    ~FontFileCopies() override {
+        for (void* copy : copies) OGRE_FREE(copy, Ogre::MEMCATEGORY_GENERAL);
+    }
+
+private:
+    class NotedReads : public Ogre::DataStream {
+    public:
+        NotedReads(Ogre::DataStreamPtr file, std::vector<void*>& copies)
+            : DataStream(file->getName()), file(std::move(file)), copies(copies) {
+            mSize = this->file->size();
+        }
+        size_t read(void* into, size_t count) override {
+            if (count == mSize && this->file->tell() == 0) copies.push_back(into);
+            return file->read(into, count);
+        }
+        void skip(long count) override { file->skip(count); }
+        void seek(size_t position) override { file->seek(position); }
+        size_t tell() const override { return file->tell(); }
+        bool eof() const override { return file->eof(); }
+        void close() override { file->close(); }
+
+    private:
+        Ogre::DataStreamPtr file;
+        std::vector<void*>& copies;
+    };
+    std::vector<void*> copies;
+};
+
+inline void load_font(Ogre::Font& font) {
+    auto& resources = Ogre::ResourceGroupManager::getSingleton();
+    Ogre::ResourceLoadingListener* before = resources.getLoadingListener();
+    FontFileCopies copies;
+    resources.setLoadingListener(&copies);
+    try {
+        font.load();
+    } catch (...) {
+        resources.setLoadingListener(before);
+        throw;
+    }
+    resources.setLoadingListener(before);
+}
+#else
+inline void load_font(Ogre::Font& font) { font.load(); }
+#endif
 
 }  // namespace engine::detail
