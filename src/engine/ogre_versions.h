@@ -11,7 +11,6 @@
 #include <Overlay/OgreFont.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace engine::detail {
@@ -97,12 +96,12 @@ public:
 private:
     class NotedReads : public Ogre::DataStream {
     public:
-        NotedReads(Ogre::DataStreamPtr file, std::vector<void*>& copies)
-            : DataStream(file->getName()), file(std::move(file)), copies(copies) {
-            mSize = this->file->size();
+        NotedReads(const Ogre::DataStreamPtr& file, std::vector<void*>& copies)
+            : DataStream(file->getName()), file(file), copies(copies) {
+            mSize = file->size();
         }
         size_t read(void* into, size_t count) override {
-            if (count == mSize && this->file->tell() == 0) copies.push_back(into);
+            if (count == mSize && file->tell() == 0) copies.push_back(into);
             return file->read(into, count);
         }
         void skip(long count) override { file->skip(count); }
