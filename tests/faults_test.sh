@@ -32,19 +32,20 @@ colours_of() {
 
 # Sets window to the game's ($pid) once it shows and its first frame is drawn: the sound is
 # decoded and the audio device opened only after that frame, so a key pressed sooner quits
-# before either is tried. Empty where the game ends or shows no window.
+# before either is tried. Empty where the game ends or draws no frame within 45 s. Each try looks
+# the window up again: the last case's window, its game gone, may still be listed a moment.
 find_window() {
+    local deadline=$((SECONDS + 45)) candidate
     window=""
-    for _ in $(seq 300); do
-        window=$(DISPLAY=$display xdotool search --name "MVX - Morvinox" 2>/dev/null | head -1)
-        [ -n "$window" ] && break
+    while [ "$SECONDS" -lt "$deadline" ]; do
         kill -0 "$pid" 2>/dev/null || return
-        sleep 0.1
-    done
-    [ -n "$window" ] || return
-    for _ in $(seq 60); do
-        [ "$(colours_of "$window")" -gt 50 ] && return
-        sleep 0.5
+        for candidate in $(DISPLAY=$display xdotool search --name "MVX - Morvinox" 2>/dev/null); do
+            if [ "$(colours_of "$candidate")" -gt 50 ]; then
+                window=$candidate
+                return
+            fi
+        done
+        sleep 0.2
     done
 }
 
