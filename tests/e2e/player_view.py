@@ -773,17 +773,34 @@ def expect_enemies_ahead(s, first):
 def kill_nearest(s):
     """Three shots at the nearest enemy, the largest in view, standing clear of the others it might
     overlap far off; aiming turns the view with the mouse, each turn seen to move it. The score
-    then reads 1."""
-    runs = red_runs(s.shot())
-    if not runs:
-        runs = red_runs(s.turn(400)) or red_runs(s.turn(-800))
-    check(runs, "no enemy in view to shoot")
-    size = max(run[2] for run in runs)
-    for shot in (1, 2, 3):
-        size = s.aim(size, timeout=10, name="aimed-%d" % shot)
-        click(s)
-        time.sleep(0.3)
-    s.wait_for_hud(None, 1, "after-three-hits")
+    then reads 1. The nearest is also the next to arrive: where frames come slowly, it may reach
+    the player before its third shot, and take its hits with it. A kill spoilt so is tried again
+    on the enemy that is nearest then; hits that never count fail every try."""
+    hp = 100
+    for attempt in (1, 2, 3):
+        runs = red_runs(s.shot())
+        if not runs:
+            runs = red_runs(s.turn(400)) or red_runs(s.turn(-800))
+        check(runs, "no enemy in view to shoot")
+        size = max(run[2] for run in runs)
+        try:
+            for shot in (1, 2, 3):
+                size = s.aim(size, timeout=10, name="aimed-%d" % shot)
+                click(s)
+                time.sleep(0.3)
+            # A later try may also finish an enemy that a spoilt one hit, so its score may be 2.
+            if attempt > 1:
+                s.wait_for_score_above(0, "after-three-hits", timeout=5)
+            else:
+                s.wait_for_hud(None, 1, "after-three-hits", timeout=5)
+            return
+        except Failure:
+            (now_hp, now_score), _ = s.hud(s.shot("kill-spoilt"), "kill-spoilt")
+            # An enemy that reaches the player goes with the hits it took, and one walking across
+            # the line of fire may step into a shot; a kill that came late is no spoilt one.
+            if attempt == 3 or now_score != 0 or now_hp is None or not 0 < now_hp <= hp:
+                raise
+            hp = now_hp
 
 
 def play_on_machine(s):
