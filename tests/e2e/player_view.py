@@ -212,6 +212,28 @@ def field_changes(before, after):
     return changed
 
 
+def field_moves(before, after, reach=2, tolerance=48):
+    """How many pixels of the field, leaving out what stands on it, find nothing like them within
+    `reach` pixels along their row in the other screenshot. A view drawn at another scale, as
+    the game draws it while frames run long, shades the seams otherwise but leaves them where
+    they were: it changes thousands of pixels and moves none. A turn by three mouse pixels
+    moves about fifty; the slowest turn of a stick in a third of a second, hundreds."""
+    moved = 0
+    for y in FIELD_ROWS:
+        row = slice(3 * y * before.width, 3 * (y + 1) * before.width)
+        if before.rgb[row] == after.rgb[row]:
+            continue
+        was = [before.pixel(x, y) for x in range(before.width)]
+        now = [after.pixel(x, y) for x in range(after.width)]
+        for x in range(reach, before.width - reach):
+            a, b = was[x], now[x]
+            if a == b or any(is_reddish(*p) or is_edge_black(*p) for p in (a, b)):
+                continue
+            if all(max(abs(b[i] - q[i]) for i in range(3)) > tolerance for q in was[x - reach : x + reach + 1]):
+                moved += 1
+    return moved
+
+
 def red_runs(frame):
     """The enemies seen along the scan row, as (first x, last x, height on screen). One close up
     can stand before another: where the top edge of the red jumps, another enemy begins."""
@@ -589,14 +611,15 @@ def view_changes(s, before, what, timeout=5):
 
 
 def view_holds_still(s, what, timeout=5):
-    """A screenshot once two taken a moment apart show the same field, after `what`: no stick
-    left pushed, none stuck."""
+    """A screenshot once two taken a moment apart show the field where it was, after `what`: no
+    stick left pushed, none stuck. Where frames run long, as screenshots and a busy machine
+    can make them, the game may draw each at another scale: that moves nothing."""
     deadline = time.monotonic() + timeout
     before = s.shot()
     while True:
         time.sleep(0.3)
         frame = s.shot()
-        if field_changes(before, frame) < TURNED:
+        if field_moves(before, frame) < TURNED:
             return frame
         if time.monotonic() > deadline:
             s.kept += [("still-moving-before", before), ("still-moving-after", frame)]
@@ -661,7 +684,7 @@ def play_with_controller(s):
     s.expect_hud(frame, 0, score, "game-over-walking")
     time.sleep(1.5)
     later = s.shot("game-over-walking-later")
-    check(field_changes(frame, later) < TURNED, "the left stick still walks after the game is over")
+    check(field_moves(frame, later) < TURNED, "the left stick still walks after the game is over")
     s.pad("axis lefty 0", "button start 1", "button start 0")
     frame = s.wait_for_hud(100, 0, "restarted-by-start")
     check(frame.count(is_banner_red, BANNER_BOX, 2) < 150, "the game-over banner still shows after Start")
@@ -860,7 +883,7 @@ def play(s):
     s.x("mousemove_relative", "--", 300, 0)
     time.sleep(1.5)
     later = s.shot("game-over-later")
-    check(field_changes(frame, later) < TURNED, "the mouse still turns the view after the game is over")
+    check(field_moves(frame, later) < TURNED, "the mouse still turns the view after the game is over")
     check(later.mask(is_enemy_red, VIEW_BOX) == enemies,
           "the enemies in view still move after the game is over")
     check(s.pointer_leaves(), "the mouse is still locked after the game is over: the pointer stays in the window, "
