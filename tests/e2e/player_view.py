@@ -217,7 +217,7 @@ def field_moves(before, after, reach=2, tolerance=48):
     `reach` pixels along their row in the other screenshot. A view drawn at another scale, as
     the game draws it while frames run long, shades the seams otherwise but leaves them where
     they were: it changes thousands of pixels and moves none. A turn by three mouse pixels
-    moves about fifty; the slowest turn of a stick in a third of a second, hundreds."""
+    (0.36 degrees) moves about fifty, one by twenty some eight hundred."""
     moved = 0
     for y in FIELD_ROWS:
         row = slice(3 * y * before.width, 3 * (y + 1) * before.width)
