@@ -197,41 +197,34 @@ def is_edge_black(r, g, b):
     return max(r, g, b) <= 30
 
 
-def field_changes(before, after):
+def field_changes(before, after, reach=0, tolerance=0):
     """How many pixels of the field differ between two screenshots, leaving out whatever stands
-    on it in either: the enemies walk, but only a turn moves the tiles."""
+    on it in either: the enemies walk, but only a turn moves the tiles. With a reach, a pixel
+    counts only where nothing within `reach` pixels along its row in `before` comes within
+    `tolerance` of its colour."""
     changed = 0
     for y in FIELD_ROWS:
         row = slice(3 * y * before.width, 3 * (y + 1) * before.width)
         if before.rgb[row] == after.rgb[row]:
             continue
-        for x in range(before.width):
+        for x in range(reach, before.width - reach):
             a, b = before.pixel(x, y), after.pixel(x, y)
-            if a != b and not any(is_reddish(*p) or is_edge_black(*p) for p in (a, b)):
-                changed += 1
+            if a == b or any(is_reddish(*p) or is_edge_black(*p) for p in (a, b)):
+                continue
+            if reach and any(max(abs(b[i] - q[i]) for i in range(3)) <= tolerance
+                             for q in (before.pixel(x + d, y) for d in range(-reach, reach + 1))):
+                continue
+            changed += 1
     return changed
 
 
-def field_moves(before, after, reach=2, tolerance=48):
-    """How many pixels of the field, leaving out what stands on it, find nothing like them within
-    `reach` pixels along their row in the other screenshot. A view drawn at another scale, as
-    the game draws it while frames run long, shades the seams otherwise but leaves them where
-    they were: it changes thousands of pixels and moves none. A turn by three mouse pixels
-    (0.36 degrees) moves about fifty, one by twenty some eight hundred."""
-    moved = 0
-    for y in FIELD_ROWS:
-        row = slice(3 * y * before.width, 3 * (y + 1) * before.width)
-        if before.rgb[row] == after.rgb[row]:
-            continue
-        was = [before.pixel(x, y) for x in range(before.width)]
-        now = [after.pixel(x, y) for x in range(after.width)]
-        for x in range(reach, before.width - reach):
-            a, b = was[x], now[x]
-            if a == b or any(is_reddish(*p) or is_edge_black(*p) for p in (a, b)):
-                continue
-            if all(max(abs(b[i] - q[i]) for i in range(3)) > tolerance for q in was[x - reach : x + reach + 1]):
-                moved += 1
-    return moved
+def field_moves(before, after):
+    """How many pixels of the field find nothing like them within 2 pixels along their row in
+    the other screenshot. A view drawn at another scale, as the game draws it while frames run
+    long, shades the seams otherwise but leaves them where they were: it changes thousands of
+    pixels and moves none. A turn by three mouse pixels (0.36 degrees) moves about fifty, one by
+    twenty some eight hundred."""
+    return field_changes(before, after, reach=2, tolerance=48)
 
 
 def red_runs(frame):
@@ -561,6 +554,18 @@ def shoot_three_times(s, fire):
     fire(s)
 
 
+def hp_to_try_again(s, attempt, hp, score):
+    """After a kill's try failed: the HP to try again from, where the try was spoilt, or the
+    failure raised again. An enemy that reaches the player is gone, with the hits it took, and
+    one walking across the line of fire may step into a shot: if one did, the kill is tried on
+    another. A kill that came late is no spoilt one, and hits that never count fail all three
+    tries. Called only while the try's failure is being handled."""
+    (now_hp, now_score), _ = s.hud(s.shot("kill-spoilt"), "kill-spoilt")
+    if attempt == 3 or now_score != score or now_hp is None or not 0 < now_hp <= hp:
+        raise  # the failure of the try
+    return now_hp
+
+
 def kill(s, fire, hp, score):
     """Kills an enemy with three shots, each fired by `fire`, and returns the score read then.
     Only a first try knows that its target took no hit before: its second hit must leave the
@@ -578,14 +583,8 @@ def kill(s, fire, hp, score):
         except Failure:
             if attempt == 1 and s.two_hits:
                 s.expect_hud(s.two_hits, None, score, "after-two-hits")
-            # An enemy that reaches the player is gone, with the hits it took, and one walking
-            # across the line of fire may step into a shot: if one did, the kill is tried on
-            # another. Hits that never count fail all three tries.
             time.sleep(2)
-            (now_hp, now_score), _ = s.hud(s.shot("kill-spoilt"), "kill-spoilt")
-            if attempt == 3 or now_score != score or now_hp is None or not 0 < now_hp <= hp:
-                raise
-            hp = now_hp
+            hp = hp_to_try_again(s, attempt, hp, score)
         else:
             s.expect_hud(s.two_hits, None, score, "after-two-hits")
             return score + 1
@@ -818,12 +817,7 @@ def kill_nearest(s):
                 s.wait_for_hud(None, 1, "after-three-hits", timeout=5)
             return
         except Failure:
-            (now_hp, now_score), _ = s.hud(s.shot("kill-spoilt"), "kill-spoilt")
-            # An enemy that reaches the player goes with the hits it took, and one walking across
-            # the line of fire may step into a shot; a kill that came late is no spoilt one.
-            if attempt == 3 or now_score != 0 or now_hp is None or not 0 < now_hp <= hp:
-                raise
-            hp = now_hp
+            hp = hp_to_try_again(s, attempt, hp, 0)
 
 
 def play_on_machine(s):
