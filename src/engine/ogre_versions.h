@@ -119,16 +119,15 @@ private:
 
 inline void load_font(Ogre::Font& font) {
     auto& resources = Ogre::ResourceGroupManager::getSingleton();
-    Ogre::ResourceLoadingListener* before = resources.getLoadingListener();
     FontFileCopies copies;
+    // The listener there before is put back however the load ends, before the copies go.
+    struct PutBack {
+        Ogre::ResourceGroupManager& resources;
+        Ogre::ResourceLoadingListener* before;
+        ~PutBack() { resources.setLoadingListener(before); }
+    } put_back{resources, resources.getLoadingListener()};
     resources.setLoadingListener(&copies);
-    try {
-        font.load();
-    } catch (...) {
-        resources.setLoadingListener(before);
-        throw;
-    }
-    resources.setLoadingListener(before);
+    font.load();
 }
 #else
 inline void load_font(Ogre::Font& font) { font.load(); }
