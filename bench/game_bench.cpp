@@ -16,6 +16,7 @@
 #include "alloc_counter.h"
 #include "core/game.h"
 #include "engine/app.h"
+#include "engine/test_driver.h"
 #include "engine/random.h"
 #include "engine/scene.h"
 #include "world/world.h"
@@ -219,7 +220,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     try {
         engine::seed_random(20261215);
-        mvx::start_up({.width = 1280, .height = 720, .hidden = true});
+        engine::drive_next_application({.width = 1280, .height = 720, .hidden = true});
+        mvx::start_up();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "mvx_game_bench: %s\n", error.what());
         return 1;

@@ -18,6 +18,7 @@
 
 #include "core/game.h"
 #include "engine/app.h"
+#include "engine/test_driver.h"
 #include "frame_stats.h"
 #include "world/world.h"
 
@@ -68,7 +69,9 @@ int main(int argc, char** argv) {
         const bool paced = std::getenv("MVX_PACED") != nullptr;     // NOLINT(concurrency-mt-unsafe): before any thread
         if (const char* settle = std::getenv("MVX_SETTLE_FRAMES"))  // NOLINT(concurrency-mt-unsafe): before any thread
             frames_to_settle = std::max(0, std::atoi(settle));
-        mvx::start_up({.width = width, .height = height, .vsync = false, .paced = paced, .renderer = renderer});
+        engine::drive_next_application(
+            {.width = width, .height = height, .vsync = false, .paced = paced, .renderer = renderer});
+        mvx::start_up();
         if (held) engine::hold_view_scale(std::strtod(held, nullptr));
         while (mvx::enemies.size() < std::size_t(mvx::max_enemies)) mvx::spawn_enemy();
         const engine::Vec3 centre = mvx::player.position();

@@ -10,6 +10,7 @@
 
 #include "core/game.h"
 #include "engine/app.h"
+#include "engine/test_driver.h"
 #include "engine/random.h"
 #include "engine/scene.h"
 #include "world/world.h"
@@ -26,7 +27,9 @@ class Game : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::seed_random(20261215);
-        mvx::start_up({.width = 1280, .height = 720, .hidden = true, .renderer = renderer_under_test()});
+        engine::drive_next_application(
+            {.width = 1280, .height = 720, .hidden = true, .renderer = renderer_under_test()});
+        mvx::start_up();
     }
     virtual engine::Renderer renderer_under_test() const { return engine::Renderer::automatic; }
     void TearDown() override { engine::close_application(); }

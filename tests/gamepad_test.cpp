@@ -36,7 +36,8 @@ protected:
 
     static void fresh_game() {
         engine::close_application();
-        mvx::start_up({.width = 1280, .height = 720, .hidden = true});
+        engine::drive_next_application({.width = 1280, .height = 720, .hidden = true});
+        mvx::start_up();
         listen();
     }
 
@@ -83,7 +84,7 @@ TEST_F(Gamepad, EachControlDoesWhatItsMouseOrKeyDoes) {
         bool shoots, quits, restarts;
     };
     using enum GamepadAxis;
-    using enum GamepadButton;
+    using B = GamepadButton;
     const Case table[] = {
         {"left stick forward walks", false, tilt(left_y, -1), {0, 0, 5}, 0, 0, nullptr, false, false, false},
         {"left stick back walks back", false, tilt(left_y, 1), {0, 0, -5}, 0, 0, nullptr, false, false, false},
@@ -94,19 +95,19 @@ TEST_F(Gamepad, EachControlDoesWhatItsMouseOrKeyDoes) {
         {"right stick up looks up, clamped", false, tilt(right_y, -1), {}, 0, 89, nullptr, false, false, false},
         {"right stick down looks down", false, tilt(right_y, 1), {}, 0, -89, nullptr, false, false, false},
         {"right trigger fires", false, tilt(right_trigger, 1), {}, 0, 0, "left mouse down", true, false, false},
-        {"right shoulder fires", false, press(right_shoulder), {}, 0, 0, "left mouse down", true, false, false},
-        {"Back quits", false, press(back), {}, 0, 0, "escape", false, true, false},
-        {"Back quits at game over", true, press(back), {}, 0, 0, "escape", false, true, false},
-        {"Start restarts at game over", true, press(start), {}, 0, 0, "r", false, false, true},
-        {"Start plays on during play", false, press(start), {}, 0, 0, "r", false, false, false},
+        {"right shoulder fires", false, press(B::right_shoulder), {}, 0, 0, "left mouse down", true, false, false},
+        {"Back quits", false, press(B::back), {}, 0, 0, "escape", false, true, false},
+        {"Back quits at game over", true, press(B::back), {}, 0, 0, "escape", false, true, false},
+        {"Start restarts at game over", true, press(B::start), {}, 0, 0, "r", false, false, true},
+        {"Start plays on during play", false, press(B::start), {}, 0, 0, "r", false, false, false},
         // A switched-off controller neither walks nor turns, and a dead game does not fire.
         {"left stick at game over", true, tilt(left_y, -1), {}, 0, 0, nullptr, false, false, false},
         {"right stick at game over", true, tilt(right_x, 1), {}, 0, 0, nullptr, false, false, false},
         {"right trigger at game over", true, tilt(right_trigger, 1), {}, 0, 0, "left mouse down", false, false, false},
         // The controls with nothing to do here do nothing.
         {"left trigger", false, tilt(left_trigger, 1), {}, 0, 0, nullptr, false, false, false},
-        {"A", false, press(a), {}, 0, 0, nullptr, false, false, false},
-        {"left shoulder", false, press(left_shoulder), {}, 0, 0, nullptr, false, false, false},
+        {"A", false, press(B::a), {}, 0, 0, nullptr, false, false, false},
+        {"left shoulder", false, press(B::left_shoulder), {}, 0, 0, nullptr, false, false, false},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);

@@ -29,7 +29,8 @@ TEST_F(Input, EachStateBindsExactlyItsCommands) {
     for (const Case& c : table) {
         SCOPED_TRACE(std::string("'") + c.event + "'" + (c.game_over ? " in game over" : " while playing"));
         engine::close_application();
-        mvx::start_up({.width = 1280, .height = 720, .hidden = true});
+        engine::drive_next_application({.width = 1280, .height = 720, .hidden = true});
+        mvx::start_up();
         if (c.game_over) lose();
         const long sounds = engine::sounds_played();
         mvx::input(c.event);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/app.h"
+#include "engine/test_driver.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ TEST(NoDisplay, OpeningTheApplicationFailsWithAClearError) {
     unsetenv("DISPLAY");          // NOLINT(concurrency-mt-unsafe)
     unsetenv("WAYLAND_DISPLAY");  // NOLINT(concurrency-mt-unsafe)
     try {
-        engine::open_application({.hidden = true});
+        engine::drive_next_application({.hidden = true});
+        engine::open_application({});
         FAIL() << "opened without a display";
     } catch (const engine::StartupError& error) {
         EXPECT_NE(std::string(error.what()).find("no display"), std::string::npos) << error.what();

@@ -152,7 +152,8 @@ TEST(PausedLoop, SleepsAndCountsNoneOfTheTimeAway) {
     static std::vector<Frame> frames;
     static std::thread comes_back;
     frames.clear();
-    mvx::start_up({.width = 1280, .height = 720, .hidden = true});
+    engine::drive_next_application({.width = 1280, .height = 720, .hidden = true});
+    mvx::start_up();
     engine::set_hooks(
         [] {
             timespec cpu{};

@@ -157,8 +157,9 @@ class SceneWithoutDerivatives : public Game {
 protected:
     void SetUp() override {
         engine::seed_random(20261215);
-        mvx::start_up(
+        engine::drive_next_application(
             {.width = 1280, .height = 720, .hidden = true, .renderer = engine::Renderer::gles2, .derivatives = false});
+        mvx::start_up();
     }
 };
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "combat/combat.h"
-#include "core/game.h"
-#include "world/world.h"
+#include "combat.h"
+#include "../core/game.h"
+#include "../world/world.h"
 
 namespace mvx {
 

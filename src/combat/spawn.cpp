@@ -1,10 +1,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "combat/combat.h"
-#include "core/game.h"
+#include "combat.h"
+#include "../core/game.h"
 #include "engine/random.h"
-#include "world/world.h"
+#include "../world/world.h"
 
 namespace mvx {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "combat/combat.h"
+#include "../combat/combat.h"
 #include "engine/app.h"
 #include "engine/hud.h"
 #include "engine/math.h"
@@ -35,12 +35,14 @@ std::string hp_counter(int hp);
 std::string score_counter(int score);
 
 // Start-up up to the frame loop; `play` runs it and then the loop, until the program quits.
-void start_up(const engine::AppSettings& app = {});
+void start_up();
 int play();
 
 // Hooks.
 void update();
 void input(std::string_view key);
+// What a game controller's buttons stand for, as the input hook hears them.
+std::vector<engine::GamepadBinding> gamepad_bindings();
 
 double distance_xz(engine::Vec3 a, engine::Vec3 b);
 double spawn_chance(double frame_time);

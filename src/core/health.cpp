@@ -1,5 +1,5 @@
-#include "core/game.h"
-#include "world/world.h"
+#include "game.h"
+#include "../world/world.h"
 
 namespace mvx {
 

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "core/game.h"
+#include "game.h"
 
 int main() {
     try {

@@ -1,10 +1,11 @@
-#include "core/game.h"
-#include "world/world.h"
+#include "game.h"
+#include "../world/world.h"
 
 namespace mvx {
 
-void start_up(const engine::AppSettings& app) {
-    engine::open_application(app);
+void start_up() {
+    // Its messages begin with the program's name; its sound lies in share/morvinox/ once installed.
+    engine::open_application({.name = "morvinox", .data_folder = "morvinox", .gamepad = gamepad_bindings()});
     set_up_world();
 
     enemies.clear();

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/game.h"
+#include "game.h"
 #include "engine/random.h"
-#include "world/world.h"
+#include "../world/world.h"
 
 namespace mvx {
 

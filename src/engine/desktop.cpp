@@ -1,20 +1,25 @@
 // The window on the desktop: how large it opens (the desktop's scale, the room its panels leave,
-// the title bar a window manager draws), its icon, and what the window manager does for it.
+// the title bar a window manager draws), its icon and first colour, what the window manager does
+// for it, and the start-up's own connection to the display.
 
-#include "engine/desktop.h"
+#include "desktop.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xresource.h>
+#include <X11/extensions/Xge.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-#include "engine/window_icon.h"
+#include "window_icon.h"
 
 namespace engine::detail {
 namespace {
@@ -125,6 +130,16 @@ FrameExtents expected_frame(SDL_Window* window, const X11Window& x) {
     }
 }
 
+// Xlib calls its I/O error handler with no word of the caller's: the line it says is kept here.
+std::string display_lost_line;
+
+int display_lost(Display*) {
+    [[maybe_unused]] const auto written = write(STDERR_FILENO, display_lost_line.data(), display_lost_line.size());
+    _exit(1);
+}
+
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 int display_under_pointer() {
     SDL_Point pointer{};
     SDL_GetGlobalMouseState(&pointer.x, &pointer.y);
@@ -133,6 +148,17 @@ int display_under_pointer() {
 
 }  // namespace
 
+void prepare_xlib_for_threads() { XInitThreads(); }
+
+StartUpConnection::StartUpConnection() : connection(XOpenDisplay(nullptr)) {
+    int first_event = 0, first_error = 0;
+    if (connection) XGEQueryExtension(connection, &first_event, &first_error);
+}
+
+StartUpConnection::~StartUpConnection() {
+    if (connection) XCloseDisplay(connection);
+}
+
 X11Window x11_of(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -140,18 +166,18 @@ X11Window x11_of(SDL_Window* window) {
     return {info.info.x11.display, info.info.x11.window};
 }
 
-Desktop read_desktop(Display* display) {
+Desktop read_desktop(const StartUpConnection& connection) {
+    Display* display = connection.display();
     if (!display) return {};
     Desktop desktop = window_manager(display);
     desktop.scale = desktop_scale(xft_dpi(display));
     return desktop;
 }
 
-WindowPlacement placement_for(const AppSettings& settings, const Desktop& desktop, FrameExtents frame) {
+WindowPlacement placement_for(int width, int height, const Desktop& desktop, FrameExtents frame) {
     SDL_Rect usable{0, 0, design_width, design_height};
     SDL_GetDisplayUsableBounds(display_under_pointer(), &usable);
-    return place_window({usable.x, usable.y, usable.w, usable.h}, desktop.scale, frame, settings.width,
-                        settings.height);
+    return place_window({usable.x, usable.y, usable.w, usable.h}, desktop.scale, frame, width, height);
 }
 
 void set_window_icon(SDL_Window* window) {
@@ -163,10 +189,23 @@ void set_window_icon(SDL_Window* window) {
                     PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()), int(icon.size()));
 }
 
-void fit_frame_round_window(SDL_Window* window, const AppSettings& settings, const Desktop& desktop) {
+void fill_window(SDL_Window* window, Colour colour) {
+    const X11Window x = x11_of(window);
+    if (!x.display) return;
+    XColor fill{};
+    fill.red = std::uint16_t(colour.r * 0xffff);
+    fill.green = std::uint16_t(colour.g * 0xffff);
+    fill.blue = std::uint16_t(colour.b * 0xffff);
+    if (!XAllocColor(x.display, DefaultColormap(x.display, DefaultScreen(x.display)), &fill)) return;
+    XSetWindowBackground(x.display, x.window, fill.pixel);
+    XClearWindow(x.display, x.window);
+    XFlush(x.display);
+}
+
+void fit_frame_round_window(SDL_Window* window, int width, int height, const Desktop& desktop) {
     const X11Window x = x11_of(window);
     const FrameExtents frame = x.display && desktop.tells_frame_extents ? expected_frame(window, x) : FrameExtents{};
-    const WindowPlacement place = placement_for(settings, desktop, frame);
+    const WindowPlacement place = placement_for(width, height, desktop, frame);
     // The smallest size first: SDL makes the window at least that large at once, and the size
     // that follows has the last word.
     SDL_SetWindowMinimumSize(window, place.min_width, place.min_height);
@@ -186,6 +225,23 @@ void raise_window(SDL_Window* window) {
     if (!x.display) return;
     XRaiseWindow(x.display, x.window);
     XFlush(x.display);
+}
+
+void sync_with_display(SDL_Window* window) {
+    if (const X11Window x = x11_of(window); x.display) XSync(x.display, False);
+}
+
+void quit_when_display_lost(const std::string& line) {
+    display_lost_line = line + "\n";
+    XSetIOErrorHandler(display_lost);
+}
+
+IgnoredXErrors::IgnoredXErrors(_XDisplay* display)
+    : display(display), previous(reinterpret_cast<void (*)()>(XSetErrorHandler(ignore_x_error))) {}
+
+IgnoredXErrors::~IgnoredXErrors() {
+    if (display) XSync(display, False);
+    XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous));
 }
 
 }  // namespace engine::detail

@@ -1,6 +1,6 @@
 // What the engine holds for drawing, counted for the tests.
 
-#include "engine/internal.h"
+#include "internal.h"
 
 #include <Overlay/OgreFontManager.h>
 

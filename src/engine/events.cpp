@@ -1,14 +1,12 @@
 // Input and window events: from SDL to the first-person controller and the game's input hook,
 // in the order they arrive; and the test driver's way of making the same events by hand.
 
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <string>
 
-#include "engine/internal.h"
-#include "engine/desktop.h"
+#include "desktop.h"
+#include "internal.h"
 
 namespace engine {
 namespace detail {
@@ -51,35 +49,12 @@ void button_event(std::string_view name) {
     if (engine().input_hook && !paused()) engine().input_hook(name);
 }
 
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
-// SDL owns the X window and has already resized it; Ogre 1.12 still sends a resize request for
-// a window it does not own, with no window id. Its refusal is expected and harmless.
-void resize_render_window(Engine& e, int width, int height) {
-    Display* ogre_display = nullptr;
-    e.window->getCustomAttribute("XDISPLAY", static_cast<void*>(&ogre_display));
-    auto* previous = XSetErrorHandler(ignore_x_error);
-    e.window->resize(unsigned(std::max(1, width)), unsigned(std::max(1, height)));
-    if (ogre_display) XSync(ogre_display, False);
-    XSetErrorHandler(previous);
-}
-
 }  // namespace
 
 void handle_window_event(const SDL_WindowEvent& w) {
     Engine& e = engine();
     switch (w.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED: {
-            const int old_width = int(e.window->getWidth()), old_height = int(e.window->getHeight());
-            resize_render_window(e, w.data1, w.data2);
-            e.camera->setAspectRatio(Ogre::Real(e.window->getWidth()) /
-                                     Ogre::Real(std::max(1u, e.window->getHeight())));
-            layout_for_window_size();
-            resize_scaled_view(old_width, old_height);
-            give_back_memory_soon();
-            e.redraw_wanted = true;
-            break;
-        }
+        case SDL_WINDOWEVENT_SIZE_CHANGED: window_size_changed(w.data1, w.data2); break;
         case SDL_WINDOWEVENT_EXPOSED: e.redraw_wanted = true; break;
         case SDL_WINDOWEVENT_MINIMIZED:
             e.minimised = true;
@@ -232,9 +207,9 @@ void resize_window(int width, int height) {
     SDL_SetWindowMinimumSize(e.sdl_window, 1, 1);
     SDL_SetWindowSize(e.sdl_window, width, height);
     // Ogre asks the X server for the size on a connection of its own: let SDL's request land first.
-    if (const X11Window x = x11_of(e.sdl_window); x.display) XSync(x.display, False);
+    sync_with_display(e.sdl_window);
     // A hidden window is never swapped, and Mesa learns a drawable's new size at a swap.
-    if (e.settings.hidden) e.window->swapBuffers();
+    if (e.driver.hidden) e.window->swapBuffers();
     SDL_WindowEvent w{};
     w.event = SDL_WINDOWEVENT_SIZE_CHANGED;
     w.data1 = width;

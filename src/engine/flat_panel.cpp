@@ -9,7 +9,7 @@
 
 #include <array>
 
-#include "engine/internal.h"
+#include "internal.h"
 
 namespace engine::detail {
 namespace {

@@ -6,13 +6,9 @@
 #include <chrono>
 #include <thread>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
-#include "engine/frame_pacer.h"
-#include "engine/internal.h"
-#include "engine/start_up_trace.h"
+#include "frame_pacer.h"
+#include "internal.h"
+#include "start_up_trace.h"
 
 namespace engine {
 namespace detail {
@@ -30,7 +26,7 @@ void draw_frame() {
     e.gpu_timer->frame_ends();
     e.root->_fireFrameRenderingQueued();
     e.swap_requested = std::chrono::steady_clock::now();
-    if (!e.settings.hidden) e.window->swapBuffers();
+    if (!e.driver.hidden) e.window->swapBuffers();
     e.root->_fireFrameEnded();
 }
 
@@ -89,24 +85,6 @@ double display_refresh(SDL_Window* window) {
 
 }  // namespace
 
-// glibc keeps what is freed for the process to use again, and a large buffer freed from the middle
-// of the heap stays resident: a window taken through many sizes would keep the high-water mark of
-// all of them. Once the window has held a size for half a second, and its old size's buffers are
-// gone (the driver lets go of some only at the next frames), the free pages go back.
-void give_back_memory_soon() {
-    engine().give_back_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-}
-
-void give_back_memory_if_due() {
-    Engine& e = engine();
-    if (e.give_back_at == std::chrono::steady_clock::time_point{} || std::chrono::steady_clock::now() < e.give_back_at)
-        return;
-    e.give_back_at = {};
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-
 }  // namespace detail
 
 using namespace detail;
@@ -158,7 +136,7 @@ int run() {
         }
         // No frame faster than the display shows them: a frame no one sees is work for
         // nothing. Benchmarks measure frames as fast as they come.
-        if (e.settings.paced)
+        if (e.driver.paced)
             std::this_thread::sleep_until(pacer.next_start(clock::now()));
         else if (!visible)
             SDL_Delay(10);

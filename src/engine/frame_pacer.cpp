@@ -1,4 +1,4 @@
-#include "engine/frame_pacer.h"
+#include "frame_pacer.h"
 
 #include <cmath>
 

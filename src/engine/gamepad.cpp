@@ -1,13 +1,15 @@
 // Game controllers in SDL's standard layout: opened as they are plugged in, at start or later, and
-// closed as they go. The sticks steer the first-person controller each frame; the fire buttons,
-// Start and Back reach the game's input hook as the mouse button and the keys they stand for.
+// closed as they go. The sticks steer the first-person controller each frame; the buttons the game
+// binds (AppSettings::gamepad) reach its input hook as the keys and mouse buttons they stand for.
 // Any number may be plugged in; they all steer the one player.
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
 
-#include "engine/internal.h"
+#include "internal.h"
 
 namespace engine {
 namespace detail {
@@ -24,8 +26,8 @@ constexpr double stick_full_tilt = 0.95;
 constexpr double walk_curve = 1;
 constexpr double look_curve = 2;
 constexpr double look_degrees_per_second = 180;
-// The trigger fires once it passes the upper mark and may fire again only after it has fallen
-// below the lower one: a finger trembling on one mark makes one shot.
+// A trigger is pressed once it passes the upper mark and let go only once it has fallen below the
+// lower one: a finger trembling on one mark makes one press.
 constexpr double trigger_pulled_at = 0.5;
 constexpr double trigger_released_at = 0.3;
 
@@ -62,21 +64,63 @@ OpenGamepad* find_pad(SDL_JoystickID id) {
     return nullptr;
 }
 
-// Like a mouse's one button: "down" when the first fire button goes down, "up" when the last
-// goes up, whichever controllers they are on.
-void update_firing() {
-    Gamepads& g = pads();
-    const bool firing =
-        std::ranges::any_of(g.open, [](const OpenGamepad& pad) { return pad.trigger_pulled || pad.shoulder_held; });
-    if (firing == g.firing) return;
-    g.firing = firing;
-    if (engine().input_hook) engine().input_hook(firing ? "left mouse down" : "left mouse up");
+// A mouse button stands as "<name> down" and "<name> up"; a key as "<name>" and "<name> up".
+bool is_mouse_button(std::string_view name) { return name.ends_with(" mouse"); }
+
+// Each thing the buttons stand for is pressed when the first of its buttons goes down, on whichever
+// controller, and let go when the last comes up. A mouse button is not pressed while the game waits
+// for the player, as a click on the window then is not.
+void update_bindings() {
+    Engine& e = engine();
+    Gamepads& g = e.gamepads;
+    for (const GamepadBinding& binding : e.settings.gamepad) {
+        const std::string& name = binding.stands_for;
+        const bool held = std::ranges::any_of(e.settings.gamepad, [&](const GamepadBinding& b) {
+            return b.stands_for == name &&
+                   std::ranges::any_of(g.open, [&](const OpenGamepad& pad) { return pad.held[std::size_t(b.button)]; });
+        });
+        const auto pressed = std::ranges::find(g.pressed, name);
+        if (held == (pressed != g.pressed.end())) continue;
+        if (held)
+            g.pressed.push_back(name);
+        else
+            g.pressed.erase(pressed);
+        if (!e.input_hook) continue;
+        if (is_mouse_button(name))
+            e.input_hook(name + (held ? " down" : " up"));
+        else
+            e.input_hook(held ? name : name + " up");
+    }
+}
+
+void set_held(OpenGamepad& pad, GamepadButton button, bool held) {
+    pad.held[std::size_t(button)] = held;
+    update_bindings();
+}
+
+std::optional<GamepadButton> button_of(Uint8 sdl_button) {
+    switch (sdl_button) {
+        case SDL_CONTROLLER_BUTTON_A: return GamepadButton::a;
+        case SDL_CONTROLLER_BUTTON_BACK: return GamepadButton::back;
+        case SDL_CONTROLLER_BUTTON_START: return GamepadButton::start;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return GamepadButton::left_shoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return GamepadButton::right_shoulder;
+        default: return std::nullopt;
+    }
+}
+
+std::optional<GamepadButton> trigger_of(Uint8 sdl_axis) {
+    switch (sdl_axis) {
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return GamepadButton::left_trigger;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return GamepadButton::right_trigger;
+        default: return std::nullopt;
+    }
 }
 
 void open_pad(int device_index) {
     SDL_GameController* controller = SDL_GameControllerOpen(device_index);
     if (!controller) {
-        std::fprintf(stderr, "morvinox: cannot open a game controller (%s); it is ignored\n", SDL_GetError());
+        say("cannot open a game controller (%s); it is ignored", SDL_GetError());
         return;
     }
     const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
@@ -88,24 +132,15 @@ void open_pad(int device_index) {
     pads().open.push_back({.controller = controller, .id = id});
 }
 
-// A controller that goes leaves nothing held: its sticks no longer count, and its fire button
-// is let go.
+// A controller that goes leaves nothing held: its sticks no longer count, and its buttons are let
+// go.
 void close_pad(SDL_JoystickID id) {
     auto& open = pads().open;
     const auto pad = std::ranges::find(open, id, &OpenGamepad::id);
     if (pad == open.end()) return;
     SDL_GameControllerClose(pad->controller);
     open.erase(pad);
-    update_firing();
-}
-
-void key(std::string_view name, bool pressed) {
-    const InputHook hook = engine().input_hook;
-    if (!hook) return;
-    if (pressed)
-        hook(name);
-    else
-        hook(std::string(name) + " up");
+    update_bindings();
 }
 
 }  // namespace
@@ -118,7 +153,7 @@ void start_gamepads() {
     // one never gets.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        std::fprintf(stderr, "morvinox: no game controllers (%s); playing with mouse and keyboard\n", SDL_GetError());
+        say("no game controllers (%s); playing with mouse and keyboard", SDL_GetError());
         return;
     }
     pads().started = true;
@@ -131,9 +166,7 @@ void gamepad_event(const SDL_Event& event) {
             // A game controller comes as a controller too, and is opened then.
             if (!SDL_IsGameController(event.jdevice.which)) {
                 const char* name = SDL_JoystickNameForIndex(event.jdevice.which);
-                std::fprintf(
-                    stderr,
-                    "morvinox: the joystick \"%s\" has no game-controller layout that SDL knows; it is ignored\n",
+                say("the joystick \"%s\" has no game-controller layout that SDL knows; it is ignored",
                     name ? name : "unnamed");
             }
             break;
@@ -141,29 +174,20 @@ void gamepad_event(const SDL_Event& event) {
         case SDL_CONTROLLERDEVICEREMOVED: close_pad(event.cdevice.which); break;
         case SDL_CONTROLLERAXISMOTION: {
             OpenGamepad* pad = find_pad(event.caxis.which);
-            if (!pad || away || event.caxis.axis != SDL_CONTROLLER_AXIS_TRIGGERRIGHT) break;
+            const std::optional<GamepadButton> trigger = trigger_of(event.caxis.axis);
+            if (!pad || away || !trigger) break;
             const double pull = event.caxis.value / 32767.0;
             if (pull >= trigger_pulled_at)
-                pad->trigger_pulled = true;
+                set_held(*pad, *trigger, true);
             else if (pull <= trigger_released_at)
-                pad->trigger_pulled = false;
-            update_firing();
+                set_held(*pad, *trigger, false);
             break;
         }
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
             OpenGamepad* pad = find_pad(event.cbutton.which);
-            if (!pad || away) break;
-            const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
-            switch (event.cbutton.button) {
-                case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
-                    pad->shoulder_held = down;
-                    update_firing();
-                    break;
-                case SDL_CONTROLLER_BUTTON_START: key("r", down); break;
-                case SDL_CONTROLLER_BUTTON_BACK: key("escape", down); break;
-                default: break;
-            }
+            const std::optional<GamepadButton> button = button_of(event.cbutton.button);
+            if (pad && !away && button) set_held(*pad, *button, event.type == SDL_CONTROLLERBUTTONDOWN);
             break;
         }
         default: break;
@@ -171,8 +195,8 @@ void gamepad_event(const SDL_Event& event) {
 }
 
 void release_gamepads() {
-    for (OpenGamepad& pad : pads().open) pad.trigger_pulled = pad.shoulder_held = false;
-    update_firing();
+    for (OpenGamepad& pad : pads().open) pad.held = {};
+    update_bindings();
 }
 
 GamepadSteering gamepad_steering() {
@@ -233,6 +257,8 @@ SDL_GameControllerButton sdl_button(GamepadButton b) {
         case GamepadButton::start: return SDL_CONTROLLER_BUTTON_START;
         case GamepadButton::left_shoulder: return SDL_CONTROLLER_BUTTON_LEFTSHOULDER;
         case GamepadButton::right_shoulder: return SDL_CONTROLLER_BUTTON_RIGHTSHOULDER;
+        case GamepadButton::left_trigger:
+        case GamepadButton::right_trigger: break;  // axes
     }
     return SDL_CONTROLLER_BUTTON_INVALID;
 }

@@ -1,15 +1,10 @@
 // HUD texts: TrueType text on Ogre's overlays, rasterised at the exact pixel size it is drawn
 // at and placed on whole pixels, so it stays crisp at any window size.
 
-#include "engine/internal.h"
-
-#include <Overlay/OgreFont.h>
-#include <Overlay/OgreFontManager.h>
+#include "internal.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <map>
 
 namespace engine {
 namespace detail {
@@ -20,47 +15,6 @@ constexpr double base_text_size = 0.03;
 // A panel's margin around its text, as shares of the text's line height.
 constexpr double panel_padding_x = 0.28, panel_padding_y = 0.1;
 
-// Fonts by pixel size, each with the number of the window size it was last asked for at. Those of
-// this window size and of the one before are kept, so full screen and back finds its fonts made;
-// any other goes once nothing drawn uses it, its glyphs' texture with it.
-struct CachedFont {
-    LoadedFont loaded;
-    std::uint64_t asked_at = 0;  // the window size it was last asked for at
-};
-std::map<int, CachedFont> fonts;
-std::uint64_t sizes_laid_out = 1;  // the window sizes laid out so far, the current one the last
-std::pair<unsigned, unsigned> laid_out_at{};
-std::uint64_t preloaded_at = 0;  // the window size whose fonts preload_fonts last made
-Ogre::MaterialPtr panel_material;
-
-LoadedFont make_font(int pixels) {
-    auto font = Ogre::FontManager::getSingleton().create("mvx/hud-font/" + std::to_string(pixels), resource_group);
-    font->setType(Ogre::FT_TRUETYPE);
-    std::string file = MVX_FONT_FILE;
-    font->setSource(file.substr(file.rfind('/') + 1));
-    font->setTrueTypeSize(Ogre::Real(pixels));
-    font->setTrueTypeResolution(72);
-    font->addCodePointRange({33, 126});  // a space is drawn as a gap, not a glyph
-    load_font(*font);
-    const Ogre::TextureUnitState* glyphs = font->getMaterial()->getTechnique(0)->getPass(0)->getTextureUnitState(0);
-    // DejaVu Sans advances a space by 0.318 of its size.
-    LoadedFont loaded{font, pixels, std::round(0.318 * pixels), glyphs->getTextureName()};
-    // One line of the font texture, in texels: drawing it at that many pixels maps 1:1.
-    const auto& uv = font->getGlyphTexCoords('A');
-    auto texture = glyphs->_getTexturePtr();
-    if (texture) loaded.line_height = std::max(1, int(std::lround((uv.bottom - uv.top) * float(texture->getHeight()))));
-    return loaded;
-}
-
-// The font, its material and its glyphs' texture, out of Ogre: unloading drops the material and
-// the texture's pixels, and Ogre 1.12 still lists the texture after that.
-void destroy_font(const LoadedFont& f) {
-    f.font->unload();
-    Ogre::FontManager::getSingleton().remove(f.font);
-    auto& textures = Ogre::TextureManager::getSingleton();
-    if (textures.resourceExists(f.glyphs, resource_group)) textures.remove(f.glyphs, resource_group);
-}
-
 }  // namespace
 
 // The largest 16:9 area that fits the window: text keeps its share of it when the window is
@@ -70,13 +24,6 @@ double height_of_16_9_area(double width, double height) { return std::min(height
 double text_area_height() {
     const Engine& e = engine();
     return height_of_16_9_area(e.window->getWidth(), e.window->getHeight());
-}
-
-const LoadedFont& font_for(int pixels) {
-    auto it = fonts.find(pixels);
-    if (it == fonts.end()) it = fonts.emplace(pixels, CachedFont{make_font(pixels)}).first;
-    it->second.asked_at = sizes_laid_out;
-    return it->second.loaded;
 }
 
 void use_font(Ogre::TextAreaOverlayElement& area, const Ogre::MaterialPtr& material, const LoadedFont& f) {
@@ -150,7 +97,7 @@ void layout(HudSlot& slot) {
     slot.panel->setPosition(Ogre::Real(left), Ogre::Real(top));
     slot.panel->setDimensions(Ogre::Real(std::ceil(block_w) + 2 * pad_x), Ogre::Real(block_h + 2 * pad_y));
     if (panel)
-        slot.panel->setMaterial(panel_material);
+        slot.panel->setMaterial(engine().hud_panel_material);
     else
         slot.panel->setMaterialName("");
     for (std::size_t i = 0; i < slot.lines.size(); ++i) {
@@ -182,49 +129,23 @@ HudSlot* find_hud(int id) {
     return &e->hud[std::size_t(id)];
 }
 
-// Once a window size is laid out. A text area, once given a font, always holds one: those not
-// drawn that hold a font about to go are given one of this size instead, as is their material.
-void let_go_of_unused_fonts() {
-    std::vector<EngineText> texts = window_extras_texts();
+}  // namespace
+
+void layout_hud_texts() {
+    for (HudSlot& slot : engine().hud) layout(slot);
+}
+
+void preload_hud_fonts() {
+    for (const HudSlot& slot : engine().hud) font_for(pixel_size(slot));
+}
+
+std::vector<EngineText> hud_texts() {
+    std::vector<EngineText> texts;
     for (HudSlot& slot : engine().hud)
         for (std::size_t i = 0; i < slot.lines.size(); ++i)
             texts.push_back(
                 {slot.lines[i], slot.line_materials[i], slot.panel->isVisible() && slot.lines[i]->isVisible()});
-    const auto current = std::ranges::find_if(fonts, [](const auto& f) { return f.second.asked_at == sizes_laid_out; });
-    if (current == fonts.end()) return;
-    const LoadedFont& spare = current->second.loaded;
-    for (auto it = fonts.begin(); it != fonts.end();) {
-        const LoadedFont& f = it->second.loaded;
-        const auto holds = [&](const EngineText& t) { return t.area->getFont() == f.font; };
-        const bool drawn = std::ranges::any_of(texts, [&](const EngineText& t) { return t.drawn && holds(t); });
-        if (it->second.asked_at + 1 >= sizes_laid_out || drawn) {
-            ++it;
-            continue;
-        }
-        for (const EngineText& t : texts)
-            if (holds(t)) use_font(*t.area, t.material, spare);
-        destroy_font(f);
-        it = fonts.erase(it);
-    }
-}
-
-}  // namespace
-
-void preload_fonts() {
-    if (preloaded_at == sizes_laid_out) return;
-    preloaded_at = sizes_laid_out;
-    for (const HudSlot& slot : engine().hud) font_for(pixel_size(slot));
-}
-
-void layout_for_window_size() {
-    Engine& e = engine();
-    const std::pair size{e.window->getWidth(), e.window->getHeight()};
-    if (size != laid_out_at) ++sizes_laid_out;
-    laid_out_at = size;
-    for (HudSlot& slot : e.hud) layout(slot);
-    layout_player_cursor();
-    layout_window_extras();
-    let_go_of_unused_fonts();
+    return texts;
 }
 
 void destroy_hud() {
@@ -241,11 +162,7 @@ void destroy_hud() {
     }
     e.player = PlayerState{};
     e.hud.clear();
-    fonts.clear();
-    sizes_laid_out = 1;
-    laid_out_at = {};
-    preloaded_at = 0;
-    panel_material.reset();
+    e.hud_panel_material.reset();
 }
 
 }  // namespace detail
@@ -254,7 +171,7 @@ using namespace detail;
 
 HudText create_hud_text(const HudTextSettings& settings) {
     Engine& e = engine();
-    if (!panel_material) panel_material = make_hud_material(hud_panel_colour);
+    if (!e.hud_panel_material) e.hud_panel_material = make_hud_material(hud_panel_colour);
     HudSlot slot;
     slot.settings = settings;
     slot.panel = make_flat_panel("mvx/hud-text/");

@@ -4,8 +4,11 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <Ogre.h>
@@ -16,14 +19,17 @@
 #include <Overlay/OgreOverlaySystem.h>
 #include <Overlay/OgreTextAreaOverlayElement.h>
 #include <SDL.h>
+#include <SDL_mixer.h>
 
 #include "engine/app.h"
 #include "engine/hud.h"
 #include "engine/math.h"
-#include "engine/ogre_versions.h"
-#include "engine/renderer.h"
 #include "engine/scene.h"
-#include "engine/view_scale.h"
+#include "engine/test_driver.h"
+#include "ogre_versions.h"
+#include "renderer.h"
+#include "say.h"
+#include "view_scale.h"
 
 namespace engine::detail {
 
@@ -75,9 +81,6 @@ struct HudSlot {
     std::vector<Ogre::MaterialPtr> line_materials;
 };
 
-// The sky's colour at the horizon; also the window's and the view's clear colour.
-inline const Ogre::ColourValue horizon_colour(0.72f, 0.84f, 0.95f);
-
 // Behind the title, the counters and the frame-rate counter: dark enough that their texts read
 // over the palest sky, in every kind of colour vision, as subtitles' backings are.
 inline const Colour hud_panel_colour{0.0, 0.0, 0.0, 0.85};
@@ -88,6 +91,22 @@ struct LoadedFont {
     int line_height = 0;  // pixels of one line
     double space_width = 0;
     std::string glyphs;  // the texture
+};
+
+// What the window's size holds (window_size.cpp): the fonts made for the sizes texts are drawn at,
+// and when the memory that an earlier size took goes back to the system.
+struct WindowSize {
+    // Fonts by pixel size, each with the number of the window size it was last asked for at.
+    struct CachedFont {
+        LoadedFont loaded;
+        std::uint64_t asked_at = 0;
+    };
+    std::map<int, CachedFont> fonts;
+    std::uint64_t sizes_laid_out = 1;  // the window sizes laid out so far, the current one the last
+    std::pair<unsigned, unsigned> laid_out_at{};
+    std::uint64_t preloaded_at = 0;  // the window size whose fonts preload_fonts last made
+    // When the memory of what a resize let go goes back to the system; none is due at the epoch.
+    std::chrono::steady_clock::time_point give_back_at{};
 };
 
 // The frame-rate counter and the exit button, drawn like the HUD but in window pixels.
@@ -140,16 +159,18 @@ struct PlayerState {
 struct OpenGamepad {
     SDL_GameController* controller = nullptr;
     SDL_JoystickID id = -1;
-    bool trigger_pulled = false;  // past the threshold, until it falls back below the lower one
-    bool shoulder_held = false;
+    // By GamepadButton; a trigger is held from past its upper mark until it falls below the lower.
+    std::array<bool, 7> held{};
 };
 
-// Every controller steers the one player; the fire buttons of all of them act as one mouse button.
+// Every controller steers the one player; the buttons that stand for one key or mouse button, on
+// all of them, act as one.
 struct Gamepads {
     bool tried = false;  // started once the first frame is on screen, or when a test plugs one in
     bool started = false;
     std::vector<OpenGamepad> open;
-    bool firing = false;  // "left mouse down" sent, its "up" not yet
+    // What the held buttons stand for, whose press the input hook has had and whose release not yet.
+    std::vector<std::string> pressed;
     // The test driver's own handles on the virtual controllers it plugged in.
     std::vector<SDL_GameController*> virtual_handles;
 };
@@ -174,8 +195,40 @@ struct ScaledView {
     Ogre::MaterialPtr material;
 };
 
+// A sound read from its file, and decoded once the audio device is open.
+struct LoadedSound {
+    std::string path;
+    std::vector<char> file;
+    Mix_Chunk* chunk = nullptr;  // written by whichever thread opens the audio
+};
+
+// What the engine calls of SDL2_mixer, found in it once it is opened (sound.cpp).
+struct Mixer {
+    decltype(&Mix_OpenAudio) open_audio = nullptr;
+    decltype(&Mix_AllocateChannels) allocate_channels = nullptr;
+    decltype(&Mix_SetPostMix) set_post_mix = nullptr;
+    decltype(&Mix_LoadWAV_RW) load_wav = nullptr;
+    decltype(&Mix_PlayChannelTimed) play = nullptr;
+    decltype(&Mix_GroupOldest) group_oldest = nullptr;
+    decltype(&Mix_HaltChannel) halt = nullptr;
+    decltype(&Mix_FreeChunk) free_chunk = nullptr;
+    decltype(&Mix_CloseAudio) close_audio = nullptr;
+};
+
+struct Audio {
+    std::vector<LoadedSound> sounds;  // a Sound is an index into it
+    Mixer mixer;
+    // An SDL thread, not a std::thread: SDL frees what it keeps for each of its own threads (the
+    // error text, for one) when they end, and only for those.
+    SDL_Thread* opener = nullptr;
+    bool tried = false;  // the device has been, or is being, opened
+    bool open = false;
+    long plays = 0;
+};
+
 struct Engine {
     AppSettings settings;
+    DriverSettings driver;
     WindowSettings window_settings;
     SDL_Window* sdl_window = nullptr;
     std::unique_ptr<GlContext> gl;  // the renderer's context and display connection
@@ -199,11 +252,14 @@ struct Engine {
     std::vector<Tween> tweens;
     std::vector<PendingDestruction> destructions;
     std::vector<HudSlot> hud;
+    Ogre::MaterialPtr hud_panel_material;  // behind the texts that ask for a panel
     WindowExtras extras;
     PauseMark pause_mark;
     ScaledView view;
+    WindowSize size;
     PlayerState player;
     Gamepads gamepads;
+    Audio audio;
 
     UpdateHook update_hook = nullptr;
     InputHook input_hook = nullptr;
@@ -220,10 +276,8 @@ struct Engine {
     bool fullscreen_by_hand = false;
     SDL_Rect windowed{};
     std::chrono::steady_clock::time_point swap_requested;  // of the last frame drawn
-    // When the memory of what a resize let go goes back to the system; none is due at the epoch.
-    std::chrono::steady_clock::time_point give_back_at{};
-    double clock = 0;       // seconds of frame time since start-up
-    double frame_time = 0;  // of the current frame
+    double clock = 0;                                      // seconds of frame time since start-up
+    double frame_time = 0;                                 // of the current frame
     std::uint64_t names = 0;
 };
 
@@ -237,6 +291,7 @@ Ogre::OverlayContainer* make_flat_panel(const char* name_prefix);
 // Position and image coordinates in buffer 0, colour in buffer 1: Ogre's layout for text.
 void declare_vertex_layout(Ogre::VertexDeclaration& layout);
 void create_media();  // meshes, images, shaders
+void make_sky_mesh(const SkySettings& sky);
 // A floor tests and writes no depth.
 Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double repeat, bool floor);
 // The camera and the view as the frame about to be drawn has them, worked out once for every
@@ -274,21 +329,30 @@ void player_event(std::string_view name, bool pressed);
 void release_held_keys();
 double height_of_16_9_area(double width, double height);  // the largest 16:9 area inside
 double text_area_height();                                // pixels: the height of the largest 16:9 area in the window
-const LoadedFont& font_for(int pixels);
 // Sets the area to draw in the font, with its own material for its colour.
 void use_font(Ogre::TextAreaOverlayElement& area, const Ogre::MaterialPtr& material, const LoadedFont& font);
 double text_width(const LoadedFont& font, std::string_view line);
-// After a resize: the HUD's texts, the aiming cursor and the window extras laid out for the
-// window's new size, and the fonts that no text uses now let go.
-void layout_for_window_size();
-void preload_fonts();  // what the first frame at a window size did not need, once for each size
 // A text area of the engine's, the material it draws with, and whether it is drawn now.
 struct EngineText {
     Ogre::TextAreaOverlayElement* area = nullptr;
     Ogre::MaterialPtr material;
     bool drawn = false;
 };
+void layout_hud_texts();
+void preload_hud_fonts();  // the typefaces of this window size that no text shows yet (the banner's)
+std::vector<EngineText> hud_texts();
 std::vector<EngineText> window_extras_texts();  // the frame-rate counter's, the exit button's, the pause mark's
+// What a window size holds (window_size.cpp). The one entry point: the window has taken a new size,
+// in pixels, and everything drawn at its size follows.
+void window_size_changed(int width, int height);
+// The typeface at a pixel size, made the first time a text needs that size at this window size.
+const LoadedFont& font_for(int pixels);
+void preload_fonts();    // after a frame drawn: what its window size did not need yet, once for each size
+void let_go_of_fonts();  // before Ogre shuts down
+// The memory that the window's old size took (fonts, the view's texture, the driver's buffers)
+// goes back to the system once the window has held its new size for a moment.
+void give_back_memory_soon();
+void give_back_memory_if_due();
 void layout_player_cursor();
 void destroy_hud();
 // The player has left the window (the focus lost, or minimised): no key reaches the game then,
@@ -316,10 +380,6 @@ void gamepad_event(const SDL_Event& event);
 void release_gamepads();  // the window is away: nothing stays held
 GamepadSteering gamepad_steering();
 void close_gamepads();
-// The memory that the window's old size took (fonts, the view's texture, the driver's buffers)
-// goes back to the system once the window has held its new size for a moment.
-void give_back_memory_soon();
-void give_back_memory_if_due();
 // Events, for the frame loop and the test driver.
 void poll_events();
 void handle_window_event(const SDL_WindowEvent& event);

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/internal.h"
+#include "internal.h"
 
 namespace engine::detail {
 namespace {
@@ -211,17 +211,17 @@ void add_face(MeshData& mesh, Ogre::Vector3 n, Ogre::Vector3 u, Ogre::Vector3 v,
                                                  std::uint16_t(base + 2), std::uint16_t(base + 3)});
 }
 
-// Deep blue overhead, pale at the horizon; the colour follows the height of the view direction
-// only, so the horizon stays level whichever way the player looks.
-Ogre::ColourValue sky_colour(double up) {
-    const Ogre::ColourValue zenith(0.16f, 0.38f, 0.78f);
-    return horizon_colour + (zenith - horizon_colour) * float(std::sqrt(std::max(up, 0.0)));
+// The sky's colour follows the height of the view direction only, so the horizon stays level
+// whichever way the player looks.
+Ogre::ColourValue sky_colour(const SkySettings& sky, double up) {
+    const Ogre::ColourValue horizon = to_ogre(sky.horizon), zenith = to_ogre(sky.zenith);
+    return horizon + (zenith - horizon) * float(std::sqrt(std::max(up, 0.0)));
 }
 
 // The upper half of a unit sphere in rings of constant height, closer together near the
 // horizon, where the gradient changes fastest. Below the horizon the viewport's clear colour,
 // the horizon's own, shows wherever the ground does not reach, so no pixel is drawn twice.
-MeshData sky_dome() {
+MeshData sky_dome(const SkySettings& sky) {
     constexpr double ring_degrees[] = {0, 1, 2.5, 5, 8, 12, 18, 26, 36, 50, 68, 90};
     constexpr int rings = int(std::size(ring_degrees)), segments = 8;
     constexpr double radians = M_PI / 180;
@@ -231,7 +231,7 @@ MeshData sky_dome() {
         for (int i = 0; i <= segments; ++i) {
             const double around = 2 * M_PI * i / segments;
             const Ogre::Vector3 p(float(across * std::cos(around)), float(height), float(across * std::sin(around)));
-            dome.add_vertex(p, Ogre::Vector2::ZERO, sky_colour(height));
+            dome.add_vertex(p, Ogre::Vector2::ZERO, sky_colour(sky, height));
         }
     }
     for (int r = 0; r + 1 < rings; ++r)
@@ -290,7 +290,6 @@ void make_meshes() {
     make_mesh("mvx/cube.mesh", cube, 0.5f);
     make_mesh("mvx/plane.mesh", plane, 0.5f);
     make_mesh("mvx/quad.mesh", quad, 0.5f);
-    make_mesh("mvx/sky.mesh", sky_dome(), 1.0f);
 }
 
 // The image of every panel: one opaque white texel, in the format of Ogre's glyph textures
@@ -352,6 +351,8 @@ void create_media() {
     make_white_image();
     world_material("mvx/sky", colours::white, 0, Surface::sky);
 }
+
+void make_sky_mesh(const SkySettings& sky) { make_mesh("mvx/sky.mesh", sky_dome(sky), 1.0f); }
 
 Ogre::MaterialPtr make_world_material(Colour colour, Texture texture, double repeat, bool floor) {
     return world_material(unique_name("mvx/world/"), colour, texture == Texture::white_tile ? repeat : 0,

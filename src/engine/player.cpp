@@ -2,7 +2,7 @@
 
 #include "engine/player.h"
 
-#include "engine/internal.h"
+#include "internal.h"
 
 #include <algorithm>
 #include <cmath>

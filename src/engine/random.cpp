@@ -1,4 +1,5 @@
 #include "engine/random.h"
+#include "engine/test_driver.h"
 
 #include <chrono>
 #include <random>

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/app.h"
+#include "engine/test_driver.h"
 
 namespace engine::detail {
 
@@ -22,6 +23,7 @@ struct RendererRow {
 };
 
 const RendererRow& renderer_row(Renderer renderer);
+std::span<const RendererRow> renderer_rows();  // best first
 
 // Whether the shared library needs libEGL: an Ogre renderer plugin that does draws through EGL,
 // and cannot take the GLX context the game makes. A library that needs it is unloaded again; one
@@ -122,9 +124,8 @@ private:
     double last = 0;
 };
 
-// While it lives, X errors on the probing connection are noted rather than fatal. Installed on
-// the main thread around the whole start-up, before any other thread talks to the display, so
-// that SDL's own short-lived handlers nest inside it.
+// While it lives, X errors on the probing connection are noted rather than fatal, and others go
+// to the handler before it (open_application says when it is installed, and why then).
 class ProbeErrorTrap {
 public:
     ProbeErrorTrap();

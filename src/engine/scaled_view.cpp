@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/internal.h"
+#include "internal.h"
 
 namespace engine {
 namespace detail {
@@ -74,7 +74,7 @@ void draw_view_at(double scale) {
             give_depth_buffer(v);
             Ogre::Viewport* viewport = v.target->addViewport(e.camera);
             viewport->setOverlaysEnabled(false);
-            viewport->setBackgroundColour(horizon_colour);
+            viewport->setBackgroundColour(e.viewport->getBackgroundColour());
         }
         if (!v.overlay) make_panel(v);
         set_material_image(v.material, v.texture->getName());

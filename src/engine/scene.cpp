@@ -1,6 +1,6 @@
 // Scene objects, tweens, delayed destruction and the ray cast.
 
-#include "engine/internal.h"
+#include "internal.h"
 
 #include <Overlay/OgrePanelOverlayElement.h>
 
@@ -313,8 +313,11 @@ RayHit cast_ray(Vec3 origin, Vec3 direction, double reach, std::span<const Scene
     return best;
 }
 
-Sky create_sky() {
+Sky create_sky(const SkySettings& settings) {
     Engine& e = engine();
+    make_sky_mesh(settings);
+    // Below the horizon the viewport's clear colour goes on down wherever the ground does not reach.
+    e.viewport->setBackgroundColour(to_ogre(settings.horizon));
     // The dome is drawn first, without depth, and re-centred on the eye every frame.
     Ogre::Entity* dome = e.scene->createEntity("mvx/sky.mesh");
     dome->setMaterialName("mvx/sky", resource_group);

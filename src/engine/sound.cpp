@@ -12,15 +12,12 @@
 
 #include "engine/sound.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
 #include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,36 +25,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "internal.h"
+
 namespace engine {
+namespace detail {
 namespace {
 
-struct LoadedSound {
-    std::string path;
-    std::vector<char> file;
-    Mix_Chunk* chunk = nullptr;  // written by whichever thread opens the audio
-};
+Audio& audio() { return engine().audio; }
 
-std::vector<LoadedSound> sounds;  // a Sound is an index into it
-
-// What the game calls of SDL2_mixer, found in it once it is opened.
-struct Mixer {
-    decltype(&Mix_OpenAudio) open_audio = nullptr;
-    decltype(&Mix_AllocateChannels) allocate_channels = nullptr;
-    decltype(&Mix_SetPostMix) set_post_mix = nullptr;
-    decltype(&Mix_LoadWAV_RW) load_wav = nullptr;
-    decltype(&Mix_PlayChannelTimed) play = nullptr;
-    decltype(&Mix_GroupOldest) group_oldest = nullptr;
-    decltype(&Mix_HaltChannel) halt = nullptr;
-    decltype(&Mix_FreeChunk) free_chunk = nullptr;
-    decltype(&Mix_CloseAudio) close_audio = nullptr;
-};
-Mixer mixer;
-// An SDL thread, not a std::thread: SDL frees what it keeps for each of its own threads (the
-// error text, for one) when they end, and only for those.
-SDL_Thread* opener = nullptr;
-bool audio_tried = false;  // the device has been, or is being, opened
-bool audio_open = false;
-long plays = 0;
 // A sound effect is seconds long; a file far larger than that is not one, and reading it
 // whole would stall the start-up.
 constexpr std::uintmax_t largest_sound_file = 32u << 20;
@@ -87,11 +62,11 @@ void normal_audio_priority(void*, Uint8*, int) {
 // SDL2_mixer's library, by its ABI's name, which every SDL2_mixer 2 keeps. It stays loaded for the
 // rest of the process, as a linked one would.
 bool open_mixer() {
+    Mixer& mixer = audio().mixer;
     if (mixer.open_audio) return true;
-    static void* library = nullptr;
-    if (!library) library = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!library) {
-        std::fprintf(stderr, "morvinox: no SDL2_mixer (%s); playing without sound\n", dlerror());
+        say("no SDL2_mixer (%s); playing without sound", dlerror());
         return false;
     }
     Mixer found;
@@ -110,7 +85,7 @@ bool open_mixer() {
     look_up(found.free_chunk, "Mix_FreeChunk");
     look_up(found.close_audio, "Mix_CloseAudio");
     if (!all) {
-        std::fprintf(stderr, "morvinox: SDL2_mixer lacks what the game plays with; playing without sound\n");
+        say("SDL2_mixer lacks what the game plays with; playing without sound");
         return false;
     }
     mixer = found;
@@ -119,31 +94,30 @@ bool open_mixer() {
 
 void decode(LoadedSound& sound) {
     SDL_RWops* bytes = SDL_RWFromConstMem(sound.file.data(), int(sound.file.size()));
-    sound.chunk = bytes ? mixer.load_wav(bytes, 1) : nullptr;
-    if (!sound.chunk)
-        std::fprintf(stderr, "morvinox: cannot load %s (%s); playing without sound\n", sound.path.c_str(),
-                     Mix_GetError());
+    sound.chunk = bytes ? audio().mixer.load_wav(bytes, 1) : nullptr;
+    if (!sound.chunk) say("cannot load %s (%s); playing without sound", sound.path.c_str(), Mix_GetError());
 }
 
 // Opens the device and decodes every sound read so far; on the opener thread, or on the main
 // thread when nothing has started the opener.
 void open_audio() {
     if (!open_mixer()) return;
+    Audio& a = audio();
     quiet_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "morvinox: no audio device (%s); playing without sound\n", SDL_GetError());
+        say("no audio device (%s); playing without sound", SDL_GetError());
         return;
     }
-    if (mixer.open_audio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        std::fprintf(stderr, "morvinox: cannot open the audio device (%s); playing without sound\n", Mix_GetError());
+    if (a.mixer.open_audio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        say("cannot open the audio device (%s); playing without sound", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
     // Rapid fire overlaps many shots; the default eight channels run out.
-    mixer.allocate_channels(32);
-    mixer.set_post_mix(normal_audio_priority, nullptr);  // runs on the audio thread
-    for (LoadedSound& sound : sounds) decode(sound);
-    audio_open = true;
+    a.mixer.allocate_channels(32);
+    a.mixer.set_post_mix(normal_audio_priority, nullptr);  // runs on the audio thread
+    for (LoadedSound& sound : a.sounds) decode(sound);
+    a.open = true;
 }
 
 // Without a session runtime folder the PulseAudio client keeps its files under HOME, and the
@@ -154,11 +128,12 @@ void choose_audio_driver() {
 
 // After this, the opener is done and its results are the main thread's.
 void finish_opening_audio() {
-    if (opener) {
-        SDL_WaitThread(opener, nullptr);
-        opener = nullptr;
-    } else if (!audio_tried) {
-        audio_tried = true;
+    Audio& a = audio();
+    if (a.opener) {
+        SDL_WaitThread(a.opener, nullptr);
+        a.opener = nullptr;
+    } else if (!a.tried) {
+        a.tried = true;
         choose_audio_driver();
         open_audio();
     }
@@ -176,90 +151,98 @@ bool read_whole(const std::filesystem::path& path, std::uintmax_t size, std::vec
     return in.read(bytes.data(), std::streamsize(size)) && in.gcount() == std::streamsize(size);
 }
 
+// Beside the program, where a build tree and an unpacked folder keep it; else under share/ beside
+// the program's folder, where an install puts it.
+std::filesystem::path find_data_file(const std::string& relative_path) {
+    const std::filesystem::path folder = executable_folder();
+    const std::filesystem::path beside = folder / relative_path;
+    const std::string& data_folder = engine().settings.data_folder;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(beside, error) || data_folder.empty()) return beside;
+    const auto installed = folder.parent_path() / "share" / data_folder / relative_path;
+    return std::filesystem::is_regular_file(installed, error) ? installed : beside;
+}
+
 }  // namespace
 
-Sound load_sound(const std::string& relative_path) {
-    const std::filesystem::path folder = executable_folder();
-    // Beside the executable in the build tree; under share/ once installed.
-    std::filesystem::path path = folder / relative_path;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        const auto installed = folder.parent_path() / "share" / "morvinox" / relative_path;
-        if (std::filesystem::is_regular_file(installed, error)) path = installed;
-    }
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) {
-        std::fprintf(stderr, "morvinox: cannot read %s (%s); playing without sound\n", path.c_str(),
-                     error.message().c_str());
-        return {};
-    }
-    if (size == 0) {
-        std::fprintf(stderr, "morvinox: %s is empty; playing without sound\n", path.c_str());
-        return {};
-    }
-    if (size > largest_sound_file) {
-        std::fprintf(stderr, "morvinox: %s is too large for a sound effect; playing without sound\n", path.c_str());
-        return {};
-    }
-    LoadedSound sound{path, {}, nullptr};
-    if (!read_whole(path, size, sound.file)) {
-        std::fprintf(stderr, "morvinox: cannot read %s; playing without sound\n", path.c_str());
-        return {};
-    }
-    // Once the device is open, or while the opener is at work, a new sound is decoded here.
-    if (audio_tried) {
-        finish_opening_audio();
-        if (!audio_open) return {};
-        decode(sound);
-        if (!sound.chunk) return {};
-    }
-    sounds.push_back(std::move(sound));
-    return Sound{int(sounds.size() - 1)};
-}
-
-void Sound::play() const {
-    ++plays;
-    if (id < 0 || std::size_t(id) >= sounds.size()) return;
-    finish_opening_audio();
-    Mix_Chunk* chunk = sounds[std::size_t(id)].chunk;
-    if (!audio_open || !chunk) return;
-    if (mixer.play(-1, chunk, 0, -1) < 0) {
-        // Every channel busy: cut the oldest play short rather than drop this one.
-        const int oldest = mixer.group_oldest(-1);
-        if (oldest >= 0) mixer.play(oldest, chunk, 0, -1);
-    }
-}
-
-long sounds_played() { return plays; }
-
-namespace detail {
-
 void start_audio() {
-    if (audio_tried) return;
-    audio_tried = true;
+    Audio& a = audio();
+    if (a.tried) return;
+    a.tried = true;
     choose_audio_driver();
-    opener = SDL_CreateThread(
+    a.opener = SDL_CreateThread(
         [](void*) {
             open_audio();
             return 0;
         },
         "mvx audio", nullptr);
-    if (!opener) open_audio();  // no thread to be had: open it here
+    if (!a.opener) open_audio();  // no thread to be had: open it here
 }
 
 void close_audio() {
-    if (opener) SDL_WaitThread(opener, nullptr);
-    opener = nullptr;
-    if (audio_open) {
-        mixer.halt(-1);
-        for (LoadedSound& sound : sounds) mixer.free_chunk(sound.chunk);
-        mixer.close_audio();
+    Audio& a = audio();
+    if (a.opener) SDL_WaitThread(a.opener, nullptr);
+    a.opener = nullptr;
+    if (a.open) {
+        a.mixer.halt(-1);
+        for (LoadedSound& sound : a.sounds) a.mixer.free_chunk(sound.chunk);
+        a.mixer.close_audio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    sounds.clear();
-    audio_open = audio_tried = false;
+    a = Audio{};
 }
 
 }  // namespace detail
+
+using namespace detail;
+
+Sound load_sound(const std::string& relative_path) {
+    const std::filesystem::path path = find_data_file(relative_path);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) {
+        say("cannot read %s (%s); playing without sound", path.c_str(), error.message().c_str());
+        return {};
+    }
+    if (size == 0) {
+        say("%s is empty; playing without sound", path.c_str());
+        return {};
+    }
+    if (size > largest_sound_file) {
+        say("%s is too large for a sound effect; playing without sound", path.c_str());
+        return {};
+    }
+    LoadedSound sound{path, {}, nullptr};
+    if (!read_whole(path, size, sound.file)) {
+        say("cannot read %s; playing without sound", path.c_str());
+        return {};
+    }
+    Audio& a = audio();
+    // Once the device is open, or while the opener is at work, a new sound is decoded here.
+    if (a.tried) {
+        finish_opening_audio();
+        if (!a.open) return {};
+        decode(sound);
+        if (!sound.chunk) return {};
+    }
+    a.sounds.push_back(std::move(sound));
+    return Sound{int(a.sounds.size() - 1)};
+}
+
+void Sound::play() const {
+    Audio& a = audio();
+    ++a.plays;
+    if (id < 0 || std::size_t(id) >= a.sounds.size()) return;
+    finish_opening_audio();
+    Mix_Chunk* chunk = a.sounds[std::size_t(id)].chunk;
+    if (!a.open || !chunk) return;
+    if (a.mixer.play(-1, chunk, 0, -1) < 0) {
+        // Every channel busy: cut the oldest play short rather than drop this one.
+        const int oldest = a.mixer.group_oldest(-1);
+        if (oldest >= 0) a.mixer.play(oldest, chunk, 0, -1);
+    }
+}
+
+long sounds_played() { return audio().plays; }
 
 }  // namespace engine

@@ -1,4 +1,4 @@
-#include "engine/view_scale.h"
+#include "view_scale.h"
 
 #include <algorithm>
 #include <cmath>

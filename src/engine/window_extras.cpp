@@ -1,7 +1,7 @@
 // The frame-rate counter and the on-screen exit button. They are drawn with the HUD's own
 // typeface and flat panels, so they cost the renderer no shaders and no textures of their own.
 
-#include "engine/internal.h"
+#include "internal.h"
 
 #include <cmath>
 #include <array>

@@ -1,4 +1,4 @@
-#include "engine/window_fit.h"
+#include "window_fit.h"
 
 #include <algorithm>
 #include <cmath>

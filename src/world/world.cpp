@@ -1,4 +1,4 @@
-#include "world/world.h"
+#include "world.h"
 
 #include "engine/app.h"
 

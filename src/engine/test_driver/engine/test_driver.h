@@ -1,21 +1,19 @@
 #pragma once
-// The application: one window, the frame loop, input dispatch, mouse lock and quit, and the
-// test driver that steps the same loop by hand.
+// The test driver: what tests and benchmarks do to the engine that a game never does. They drive
+// the real game on the real engine: they say how the next application opens (hidden, at a size, on
+// a renderer of their choice), step its frames by hand, make a player's input as the window system
+// would, and read back what it drew, played and holds. Only tests and benchmarks include this.
 
-#include <stdexcept>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <cstddef>
-#include <cstdint>
+
+#include "engine/app.h"
+#include "engine/hud.h"
 
 namespace engine {
-
-// The engine could not start: no display, no OpenGL the renderers can draw with, missing engine
-// files.
-struct StartupError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // The ways the engine can draw, best first; each is tried in turn on what the display offers.
 enum class Renderer {
@@ -26,62 +24,28 @@ enum class Renderer {
     gles2,      // OpenGL ES 2.0, through Ogre's OpenGL ES 2.x renderer
 };
 
-struct AppSettings {
-    // The window's size in pixels; 0 by 0 is the desktop's own: 1280x720 in its units, as large
-    // as the screen's free area lets it be. Tests and benchmarks ask for a fixed size.
-    int width = 0;
-    int height = 0;
-    bool hidden = false;  // the test driver's window is never mapped
-    bool vsync = true;
-    // Frames no faster than the display refreshes, vsync or not; benchmarks turn it off.
-    bool paced = true;
-    // The game never sets this; the test driver and the benchmarks force a row with it.
-    Renderer renderer = Renderer::automatic;
-    // The test driver's: false draws as a driver without screen-space derivatives in its shaders
-    // would (only OpenGL ES 2.0 may lack them).
-    bool derivatives = true;
-};
-
 // The row the open application draws with.
 Renderer renderer();
 // Its name for people: "OpenGL 3.3", "OpenGL ES 3.0", "OpenGL 2.1", "OpenGL ES 2.0".
 const char* renderer_name(Renderer renderer);
 
-struct WindowSettings {
-    std::string title;
-    bool border = true;
-    bool fullscreen = false;
-    bool exit_button = true;
-    bool frame_rate_counter = true;
+// How the application opens where a player's would open as the desktop has it.
+struct DriverSettings {
+    // The window's size in pixels; 0 by 0 is the desktop's own, as a player gets it.
+    int width = 0;
+    int height = 0;
+    bool hidden = false;  // never mapped: the frames are drawn and read back, never shown
+    bool vsync = true;
+    // Frames no faster than the display refreshes, vsync or not; benchmarks turn it off.
+    bool paced = true;
+    Renderer renderer = Renderer::automatic;
+    // false draws as a driver without screen-space derivatives in its shaders would (only OpenGL
+    // ES 2.0 may lack them).
+    bool derivatives = true;
 };
+// The next application opened opens so, whoever opens it (the game's own start-up); only that one.
+void drive_next_application(const DriverSettings& settings);
 
-using UpdateHook = void (*)();
-using InputHook = void (*)(std::string_view event_name);
-
-// Opens the window; throws StartupError when that is impossible.
-void open_application(const AppSettings& settings = {});
-void close_application();
-bool application_open();
-
-void apply_window_settings(const WindowSettings& settings);
-const WindowSettings& window_settings();
-
-void set_hooks(UpdateHook update, InputHook input);
-void set_mouse_lock(bool on);
-bool mouse_locked();  // what the game asked for
-bool mouse_held();    // whether the pointer is held now: locked, and the window has the focus
-// Whether the game waits for the player: it holds the mouse, as it does in play, but the window
-// has lost the focus or is minimised. No game frame runs then, and no time passes for the game.
-bool paused();
-void quit();
-bool quit_requested();
-
-// The current frame's time in seconds.
-double frame_time();
-// Runs frames until quit; returns the exit status.
-int run();
-
-// --- Test driver -----------------------------------------------------------------------------
 // One frame with the given frame time: controller, update hook, tweens and delayed
 // destructions, then (optionally) the drawing.
 void step_frame(double frame_time, bool draw = true);
@@ -106,10 +70,7 @@ void inject_mouse_motion(int dx, int dy);
 void inject_click(int x, int y);
 // What the frame-rate counter reads.
 const std::string& frame_rate_caption();
-// Where things stand in the window, in pixels from its top-left corner.
-struct PixelBox {
-    int left = 0, top = 0, width = 0, height = 0;
-};
+// Where the window extras stand in the window.
 PixelBox exit_button_box();
 PixelBox frame_rate_counter_box();
 // The window losing or regaining the keyboard focus.
@@ -139,10 +100,22 @@ void detach_virtual_device(int id);
 enum class GamepadAxis { left_x, left_y, right_x, right_y, left_trigger, right_trigger };
 // Sticks from -1 to 1, x to the right and y down as SDL reads them; triggers from 0 (at rest) to 1.
 void set_virtual_gamepad_axis(int id, GamepadAxis axis, double value);
-enum class GamepadButton { a, back, start, left_shoulder, right_shoulder };
 void set_virtual_gamepad_button(int id, GamepadButton button, bool pressed);
 // How many game controllers the engine has open.
 int gamepads_open();
+
+// Makes the one random generator's numbers repeatable.
+void seed_random(std::uint64_t seed);
+// How many times any sound was started.
+long sounds_played();
+
+// What the scene holds: nothing may grow without bound.
+struct SceneCounts {
+    int objects = 0;
+    int tweens = 0;
+    int pending_destructions = 0;
+};
+SceneCounts scene_counts();
 
 // What the engine holds for drawing, as Ogre counts it: fonts (each with a texture of its
 // glyphs), textures and the bytes Ogre reckons they take, materials, render targets (the window,

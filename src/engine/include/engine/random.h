@@ -1,12 +1,9 @@
 #pragma once
 // The one pseudo-random generator of the game, seeded from a run-dependent source at start-up.
 
-#include <cstdint>
-
 namespace engine {
 
 double random_uniform(double low, double high);  // uniform in [low, high)
 double random_value();                           // uniform in [0, 1)
-void seed_random(std::uint64_t seed);            // tests and benchmarks only
 
 }  // namespace engine

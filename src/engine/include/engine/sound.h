@@ -16,10 +16,8 @@ public:
     int id = -1;
 };
 
-// `relative_path` is resolved against the folder of the running executable.
+// `relative_path` is found beside the running program, or in the game's data folder once
+// installed (AppSettings::data_folder), never in the working folder.
 Sound load_sound(const std::string& relative_path);
-
-// How many times any sound was started, for tests.
-long sounds_played();
 
 }  // namespace engine

@@ -71,16 +71,15 @@ inline RayHit cast_ray(Vec3 origin, Vec3 direction, double reach, std::initializ
     return cast_ray(origin, direction, reach, std::span<const SceneObject>(ignore.begin(), ignore.size()));
 }
 
-// A gradient sky behind everything.
-struct Sky {};
-Sky create_sky();
-
-// Counts for tests and benchmarks: nothing may grow without bound.
-struct SceneCounts {
-    int objects = 0;
-    int tweens = 0;
-    int pending_destructions = 0;
+// A sky behind everything: the horizon's colour at eye level, growing into the zenith's overhead,
+// level whichever way the camera looks. Below the horizon, where the ground does not reach, the
+// horizon's colour goes on down. Its default look is a clear day's, pale at the horizon and deep
+// blue overhead; until the first frame, the window shows that horizon.
+struct SkySettings {
+    Colour horizon{0.72, 0.84, 0.95, 1};
+    Colour zenith{0.16, 0.38, 0.78, 1};
 };
-SceneCounts scene_counts();
+struct Sky {};
+Sky create_sky(const SkySettings& settings = {});
 
 }  // namespace engine

@@ -7,10 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "engine/app.h"
 #include "engine/math.h"
 
 namespace engine {
+
+// Where something stands in the window, in pixels from its top-left corner.
+struct PixelBox {
+    int left = 0, top = 0, width = 0, height = 0;
+};
 
 struct HudTextSettings {
     std::string text;
