@@ -8,7 +8,7 @@
 # ../shared/peers/README.md says; a measuring instrument, not part of the project).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/xvfb.sh"
+source "$here/../scripts/common.sh"
 build=$(cd "${1:-$here/../build/bench}" && pwd)
 rounds=${2:-8}
 game=$(realpath "${3:-$here/../build/release/morvinox}")
@@ -22,12 +22,12 @@ commands=("$game" "$raylib" "$build/bench/mvx_bare_ogre 100")
 for round in $(seq "$rounds"); do
     for i in 0 1 2; do
         n=$(((round + i) % 3))
-        start_xvfb 1280x720 "$results"
+        start_display 1280x720
         # shellcheck disable=SC2086 # the command's words
         (cd "$(dirname "${commands[$n]%% *}")" && DISPLAY=$display LD_PRELOAD=$clock MVX_SWAP_FRAMES=1 \
             MVX_SWAP_NAME=${names[$n]} MVX_SWAP_LOG=$results/log MVX_LAUNCH_NS=$(date +%s%N) timeout 20 ${commands[$n]} \
             >/dev/null 2>&1) || true
-        stop_xvfb
+        stop_display
     done
 done
 python3 - "$results/log" "${names[@]}" <<'PY'

@@ -24,19 +24,19 @@ export SDL_AUDIODRIVER=dummy vblank_mode=0 MESA_SHADER_CACHE_DISABLE=true
 # 1280x720 on a real run of this machine it draws it at full size, and so it is counted.
 export MVX_VIEW_SCALE=${MVX_VIEW_SCALE:-1}
 source "$here/rows.sh"
-source "$here/xvfb.sh"
+source "$here/../scripts/common.sh"
 
 # The lean scene has a folder of its own, for its plugins.cfg; each program runs in its folder.
 folder_of() { if [ "$1" = mvx_lean_scene ]; then echo "$build/bench/lean_scene"; else echo "$build/bench"; fi; }
 
 instructions() {  # program[:row] frames -> total instructions of the run
-    local program=${1%%:*} frames=$2 server display environment=()
+    local program=${1%%:*} frames=$2 display_server display environment=()
     [ "$program" = "$1" ] || read -ra environment <<<"$(row_environment "${1#*:}")"
-    start_xvfb 1280x720 "$work"
+    start_display 1280x720
     local status=0
     (cd "$(folder_of "$program")" && export "${environment[@]}" DISPLAY=$display && valgrind --tool=callgrind --callgrind-out-file="$work/out.%p" \
         "./$program" "$frames" >/dev/null 2>"$work/log") || status=$?
-    stop_xvfb
+    stop_display
     [ $status -eq 0 ] || { tail -5 "$work/log" >&2; exit 1; }
     # One file per process. The program's own count is the largest: libdbus, through SDL, may
     # fork a short-lived child to look for dbus-launch, whose line can come last.

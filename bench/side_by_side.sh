@@ -41,7 +41,7 @@ export SDL_AUDIODRIVER=dummy
 programs=()
 add_program() { programs+=("$1|$2|$3|$4|${5:-}"); }
 source "$here/rows.sh"
-source "$here/xvfb.sh"
+source "$here/../scripts/common.sh"
 bench_clock=self
 [ "${MVX_CLOCK:-}" = swap ] && bench_clock=swap
 [ "${MVX_STILL_GAME:-1}" = 0 ] || add_program still_game "$build/bench" ./mvx_still_game $bench_clock
@@ -61,10 +61,10 @@ for p in "${programs[@]}"; do
 done
 
 run_one() {  # "name|folder|program|clock" cold|warm|warm-up frames round
-    local name folder program clock environment mode=$2 count=$3 round=$4 run display server line
+    local name folder program clock environment mode=$2 count=$3 round=$4 run display display_server line
     IFS='|' read -r name folder program clock environment <<<"$1"
     run=$(mktemp -d "$results/run.XXXXXX")
-    start_xvfb 1280x720 "$run" "$run/xvfb.log"
+    start_display 1280x720 "$run/xvfb.log"
     local args=()
     # The swap clock ends the process itself, so a bench program is given frames to spare.
     if [ "$clock" = swap ]; then
@@ -84,7 +84,7 @@ run_one() {  # "name|folder|program|clock" cold|warm|warm-up frames round
         fi
         MVX_LAUNCH_NS=$(date +%s%N) exec /usr/bin/time -f "time_peak_rss_kb=%M" "$program" "${args[@]}"
     ) >"$run/out" 2>"$run/err" || { echo "$name ($mode) failed:" >&2; tail -5 "$run/err" >&2; }
-    stop_xvfb
+    stop_display
     if [ "$clock" = swap ]; then line=$(cat "$run/swap" 2>/dev/null || true); else line=$(grep "^$name " "$run/out" || true); fi
     if [ "$mode" != warm-up ] && [ -n "$line" ]; then
         echo "round=$round $line $(grep -o "time_peak_rss_kb=[0-9]*" "$run/err")" >>"$results/$name.$mode"

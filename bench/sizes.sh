@@ -13,7 +13,7 @@
 # Defaults: build/bench, 3 rounds, 600 frames, 1280x720 1920x1080 2560x1440 3840x2160.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/xvfb.sh"
+source "$here/../scripts/common.sh"
 build=$(cd "${1:-$here/../build/bench}" && pwd)
 rounds=${2:-3}
 frames=${3:-600}
@@ -25,8 +25,8 @@ trap 'rm -rf "$results"' EXIT
 export SDL_AUDIODRIVER=dummy vblank_mode=0
 
 run_one() {  # size program round
-    local size=$1 program=$2 round=$3 display server line
-    start_xvfb "$size" "$results"
+    local size=$1 program=$2 round=$3 display display_server line
+    start_display "$size"
     case $program in
         floor) line=$(cd "$build/bench" && DISPLAY=$display ./mvx_clear_and_swap "$frames" "${size%x*}" "${size#*x}" 2>/dev/null) ;;
         game) line=$(cd "$build/bench" && DISPLAY=$display MVX_WINDOW=$size MVX_PACED=1 \
@@ -34,7 +34,7 @@ run_one() {  # size program round
         full_size) line=$(cd "$build/bench" && DISPLAY=$display MVX_WINDOW=$size MVX_VIEW_SCALE=1 \
             ./mvx_still_game "$frames" 2>/dev/null) ;;
     esac
-    stop_xvfb
+    stop_display
     echo "size=$size program=$program round=$round ${line#* }" >>"$results/all"
 }
 

@@ -9,7 +9,7 @@
 # Defaults: build/trace, build/bench (for its swap clock), 8 runs.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/xvfb.sh"
+source "$here/../scripts/common.sh"
 trace=$(cd "${1:-$here/../build/trace}" && pwd)
 bench=$(cd "${2:-$here/../build/bench}" && pwd)
 runs=${3:-8}
@@ -17,10 +17,10 @@ results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 export SDL_AUDIODRIVER=dummy vblank_mode=0 MESA_SHADER_CACHE_DISABLE=true
 for run in $(seq "$runs"); do
-    start_xvfb 1280x720 "$results"
+    start_display 1280x720
     (cd "$trace" && DISPLAY=$display LD_PRELOAD=$bench/bench/libmvx_swap_clock.so MVX_SWAP_FRAMES=1 \
         MVX_SWAP_LOG=$results/swaps MVX_LAUNCH_NS=$(date +%s%N) ./morvinox 2>"$results/run.$run" >/dev/null) || true
-    stop_xvfb
+    stop_display
 done
 python3 - "$results" "$runs" <<'PY'
 import os, re, statistics, sys

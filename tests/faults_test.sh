@@ -2,6 +2,7 @@
 # The real binary against a broken environment: bad sound files, a read-only HOME and working
 # folder, displays it cannot draw on, and the display going away under it. Each case must end cleanly, never crash or hang.
 set -u
+source "$(dirname "$0")/../scripts/common.sh"
 game=$(realpath "$1")
 sound=$(dirname "$game")/Assets/shoot.wav
 scratch=$(mktemp -d)
@@ -15,14 +16,9 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-start_display() {  # sets display and server; $1 is the colour depth, 24 unless given
-    : >"$scratch/display"
-    # -noreset: a server that resets when its last client leaves refuses the next one meanwhile.
-    Xvfb -displayfd 3 -screen 0 "1280x720x${1:-24}" -nolisten tcp -noreset 3>"$scratch/display" 2>/dev/null &
-    server=$!
-    servers+=("$server")
-    for _ in $(seq 200); do [ -s "$scratch/display" ] && break; sleep 0.05; done
-    display=":$(cat "$scratch/display")"
+open_display() {  # sets display and display_server; $1 is the colour depth, 24 unless given
+    start_display "1280x720x${1:-24}" || exit 1
+    servers+=("$display_server")
 }
 
 # How many colours a window shows: one until the game's first frame, the horizon's.
@@ -65,7 +61,7 @@ play_and_quit() {
     status=$?
 }
 
-start_display
+open_display
 mkdir -p "$scratch/game/Assets"
 cp "$game" "$scratch/game/morvinox"
 
@@ -119,13 +115,13 @@ play_and_quit "$scratch/game" "$scratch/ro-home" "$scratch/ro-work"
 # ES context at all in Mesa 25 (Debian 13): the line names what the display gives.
 # name # colour depth # environment # what the line says (an extended regular expression)
 while IFS='#' read -r name depth environment expected; do
-    normal_display=$display normal_server=$server
-    [ "$depth" -eq 24 ] || start_display "$depth"
+    normal_display=$display normal_server=$display_server
+    [ "$depth" -eq 24 ] || open_display "$depth"
     # shellcheck disable=SC2086 # the environment is words
     (cd "$scratch/work" && exec env DISPLAY="$display" HOME="$scratch/home" SDL_AUDIODRIVER=dummy $environment \
         timeout 60 "$scratch/game/morvinox") 2>"$scratch/err"
     status=$?
-    display=$normal_display server=$normal_server
+    display=$normal_display display_server=$normal_server
     [ "$status" -eq 1 ] || fail "$name: exit status $status"
     [ "$(wc -l <"$scratch/err")" -eq 1 ] && grep -qE "$expected" "$scratch/err" || fail "$name: $(cat "$scratch/err")"
 done <<'CASES'
@@ -170,7 +166,7 @@ for _ in $(seq 300); do
     sleep 0.1
 done
 sleep 1
-kill "$server"
+kill "$display_server"
 wait "$pid"
 status=$?
 [ "$status" -eq 1 ] || fail "display lost: exit status $status (124 means it hung)"

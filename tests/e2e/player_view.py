@@ -11,11 +11,14 @@ With the second argument it also plays with a game controller: SDL's own virtual
 into the game through LD_PRELOAD (tests/e2e/virtual_gamepad.c) and worked through a file of
 commands, as a player's hands would work a real one.
 
-    python3 tests/e2e/player_view.py --machine NAME path/to/morvinox
+    python3 tests/e2e/player_view.py --machine NAME [--through COMMAND] path/to/morvinox
 
 plays a short round instead on the graphics another kind of machine has, with Mesa made to offer
-only what that machine's driver offers (see MACHINES): the window opens, the whole first
-picture shows, the mouse turns the view and a shot kills.
+only what that machine's driver offers (see MACHINES; "this" is the display's own): the window
+opens, the whole first picture shows, the mouse turns the view, three shots kill and are heard,
+Escape quits and nothing is left behind. --through starts the game through COMMAND (its words
+before the game's path), as an emulator runs a program of another architecture: "qemu-aarch64 -L
+ROOT", say, or a script that enters a root of another system.
 
 Needs Xvfb, xdotool, ImageMagick (import, convert), tesseract-ocr and xmessage (x11-utils). On failure it says what
 went wrong and keeps its screenshots, the game's output and the mixed sound in a folder that
@@ -25,12 +28,16 @@ it names.
 import array
 import os
 import re
-import select
+import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+
+from pictures import (TURNED, Failure, check, field_changes, field_moves, flashed, is_azure, is_banner_red,
+                      is_edge_black, is_enemy_red, is_field_green, is_gun_orange, is_hud_white, ocr, save, screenshot,
+                      start_display)
 
 WIDTH, HEIGHT = 1280, 720
 CX, CY = WIDTH // 2, HEIGHT // 2
@@ -54,14 +61,6 @@ AIM_GAIN = 0.9
 # Mouse pixels in a full turn of the view: the game turns a fixed 0.12 degrees per pixel of
 # motion, however fast or slow it comes.
 FULL_CIRCLE = 3000
-# The rows of the field that tell whether the view has turned: the player stands still, so
-# only a turn changes the tiles seen there. They lie below the aiming cursor, above the
-# frame-rate counter and well short of the field's far edge.
-FIELD_ROWS = range(CY + 60, HEIGHT - 59, 20)
-# Fewer changed pixels than this on those rows is the same view; a turn by a single mouse pixel
-# changes thousands. A quarter turn (750 pixels) shows the square tiles much as they were, so
-# none of the test's turns is one.
-TURNED = 50
 BANNER_BOX = (320, 280, 960, 440)
 # Where the free pointer is moved about over the window: below the banner, out of the way of
 # what is read there, and away from the Exit button.
@@ -78,153 +77,10 @@ FIELD_BOX = (0, CY + 80, CX, FRAME_RATE_BOX[1])
 
 
 
-def start_xvfb(size, log):
-    """Starts Xvfb with a screen of `size` on a display it picks itself, which it names on a pipe
-    once it takes connections; returns the server and the display's name."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % size, "-nolisten",
-                               "tcp", "-noreset"], pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log,
-                              stderr=log)
-    os.close(write_end)
-    number, deadline = b"", time.monotonic() + 20
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        if select.select([read_end], [], [], 0.5)[0]:
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-    os.close(read_end)
-    check(number.strip().isdigit(), "Xvfb did not start (see %s)" % getattr(log, "name", "its log"))
-    return server, ":" + number.strip().decode()
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-# --- Pictures -------------------------------------------------------------------------------
-
-
-class Frame:
-    """One screenshot of the game window, as RGB bytes."""
-
-    def __init__(self, ppm):
-        fields, pos = [], 0
-        while len(fields) < 4:  # P6, width, height, maximum value
-            while ppm[pos : pos + 1].isspace():
-                pos += 1
-            start = pos
-            while pos < len(ppm) and not ppm[pos : pos + 1].isspace():
-                pos += 1
-            fields.append(ppm[start:pos])
-        check(fields[0] == b"P6" and fields[3] == b"255", "a screenshot is not an 8-bit PPM")
-        self.width, self.height = int(fields[1]), int(fields[2])
-        self.rgb = ppm[pos + 1 : pos + 1 + 3 * self.width * self.height]
-        self.ppm = ppm
-
-    def pixel(self, x, y):
-        i = 3 * (y * self.width + x)
-        return self.rgb[i], self.rgb[i + 1], self.rgb[i + 2]
-
-    def count(self, test, box, step=1):
-        x0, y0, x1, y1 = box
-        return sum(1 for y in range(y0, y1, step) for x in range(x0, x1, step) if test(*self.pixel(x, y)))
-
-    def mask(self, test, box, step=4):
-        x0, y0, x1, y1 = box
-        return bytes(test(*self.pixel(x, y)) for y in range(y0, y1, step) for x in range(x0, x1, step))
-
-    def page(self, test, box, scale):
-        """A PGM for OCR: black where `test` holds, white elsewhere, blown up `scale` times,
-        with a white margin."""
-        x0, y0, x1, y1 = box
-        margin = 20
-        width = (x1 - x0) * scale + 2 * margin
-        rows = [b"\xff" * width] * margin
-        for y in range(y0, y1):
-            line = b"".join(b"\0" * scale if test(*self.pixel(x, y)) else b"\xff" * scale for x in range(x0, x1))
-            rows += [b"\xff" * margin + line + b"\xff" * margin] * scale
-        rows += [b"\xff" * width] * margin
-        return b"P5\n%d %d\n255\n" % (width, len(rows)) + b"".join(rows)
-
-
-def is_enemy_red(r, g, b):
-    # Lit or in shade an enemy stays strongly red; the orange gun, the green ground and the
-    # blue sky all carry far more green or blue.
-    return r >= 90 and g * 3 < r and b * 3 < r
-
-
-def is_banner_red(r, g, b):
-    # The banner's own light red is drawn unlit, brighter than any lit face of an enemy, and
-    # warmer than a hit enemy's light red, whose green and blue are alike.
-    return r >= 235 and 85 <= g <= 115 and 65 <= b <= 95 and g > b + 8
-
-
-def is_gun_orange(r, g, b):
-    return r >= 150 and 60 <= g <= 160 and b <= 40
-
-
-def is_field_green(r, g, b):
-    return g >= 80 and g > r + 20 and g > b + 40
-
-
-def is_hud_white(r, g, b):
-    return min(r, g, b) >= 170 and max(r, g, b) - min(r, g, b) <= 40
-
-
-def is_azure(r, g, b):
-    return r <= 40 and 100 <= g <= 160 and b >= 215
-
 
 def in_cursor(x, y):
     # The cursor's square at the centre: its azure arms and their dark and pale edges.
     return abs(x - CX) <= CURSOR_REACH and abs(y - CY) <= CURSOR_REACH
-
-
-def is_reddish(r, g, b):
-    # What is not the field itself: the enemies, also while a hit flashes them light red, the
-    # orange gun, which kicks at each shot, the banner, and the whole view while a contact
-    # flashes it red.
-    return r > g + 30 and r > b + 30
-
-
-def is_edge_black(r, g, b):
-    # The dark edge round every enemy: nothing of the field, not even a seam, is near black.
-    return max(r, g, b) <= 30
-
-
-def field_changes(before, after, reach=0, tolerance=0):
-    """How many pixels of the field differ between two screenshots, leaving out whatever stands
-    on it in either: the enemies walk, but only a turn moves the tiles. With a reach, a pixel
-    counts only where nothing within `reach` pixels along its row in `before` comes within
-    `tolerance` of its colour."""
-    changed = 0
-    for y in FIELD_ROWS:
-        row = slice(3 * y * before.width, 3 * (y + 1) * before.width)
-        if before.rgb[row] == after.rgb[row]:
-            continue
-        for x in range(reach, before.width - reach):
-            a, b = before.pixel(x, y), after.pixel(x, y)
-            if a == b or any(is_reddish(*p) or is_edge_black(*p) for p in (a, b)):
-                continue
-            if reach and any(max(abs(b[i] - q[i]) for i in range(3)) <= tolerance
-                             for q in (before.pixel(x + d, y) for d in range(-reach, reach + 1))):
-                continue
-            changed += 1
-    return changed
-
-
-def field_moves(before, after):
-    """How many pixels of the field find nothing like them within 2 pixels along their row in
-    the other screenshot. A view drawn at another scale, as the game draws it while frames run
-    long, shades the seams otherwise but leaves them where they were: it changes thousands of
-    pixels and moves none. A turn by three mouse pixels (0.36 degrees) moves about fifty, one by
-    twenty some eight hundred."""
-    return field_changes(before, after, reach=2, tolerance=48)
 
 
 def red_runs(frame):
@@ -279,12 +135,15 @@ MACHINES = {
     "opengl-2.1": {"MESA_GL_VERSION_OVERRIDE": "2.1", "MESA_GLES_VERSION_OVERRIDE": "1.1"},
     # OpenGL ES 2.0 and nothing newer: the last of the renderer's rows.
     "opengl-es-2.0": {"MESA_GL_VERSION_OVERRIDE": "2.0", "MESA_GLES_VERSION_OVERRIDE": "2.0"},
+    # Whatever the display itself offers.
+    "this": {},
 }
 
 
 class Session:
-    def __init__(self, binary, gamepad=None, machine=None):
+    def __init__(self, binary, gamepad=None, machine=None, through=()):
         self.binary = os.path.abspath(binary)
+        self.through = list(through)
         self.machine = MACHINES[machine] if machine else {}
         self.gamepad = os.path.abspath(gamepad) if gamepad else None
         self.commands = None  # the file the controller's commands go to, one for each start
@@ -301,7 +160,7 @@ class Session:
     # Processes.
 
     def start_display(self):
-        self.xvfb, display = start_xvfb((SCREEN_WIDTH, SCREEN_HEIGHT), open(os.path.join(self.out, "xvfb.log"), "wb"))
+        self.xvfb, display = start_display((SCREEN_WIDTH, SCREEN_HEIGHT), open(os.path.join(self.out, "xvfb.log"), "wb"))
         self.env = dict(os.environ, DISPLAY=display)
 
     def start_game(self):
@@ -316,7 +175,7 @@ class Session:
             open(self.commands, "w").close()
             env.update(LD_PRELOAD=self.gamepad, MVX_GAMEPAD_COMMANDS=self.commands)
         log = open(os.path.join(self.out, "game.log" if starts == 1 else "game-%d.log" % starts), "wb")
-        self.game = subprocess.Popen([self.binary], cwd=self.work, env=env, stdin=subprocess.DEVNULL,
+        self.game = subprocess.Popen(self.through + [self.binary], cwd=self.work, env=env, stdin=subprocess.DEVNULL,
                                      stdout=log, stderr=log)
 
     def stop(self):
@@ -330,8 +189,7 @@ class Session:
 
     def write_screenshots(self):
         for number, (name, frame) in enumerate(self.kept, 1):
-            path = os.path.join(self.out, "%02d-%s.png" % (number, name))
-            subprocess.run(["convert", "ppm:-", path], input=frame.ppm, capture_output=True, timeout=60)
+            save(frame, os.path.join(self.out, "%02d-%s.png" % (number, name)))
 
     # X.
 
@@ -383,10 +241,12 @@ class Session:
         self.x("mousemove", "--window", self.window, x, y)
 
     def shot(self, name=None):
-        result = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], env=self.env,
-                                capture_output=True, timeout=20)
-        check(result.returncode == 0, "cannot take a screenshot: " + result.stderr.decode(errors="replace"))
-        frame = Frame(result.stdout)
+        """The window as the player sees it, past the red flash of a strike: for its tenth of a
+        second it tints the whole view, which then reads as neither field nor sky."""
+        deadline = time.monotonic() + 10
+        frame = screenshot(self.window, self.env)
+        while flashed(frame) and time.monotonic() < deadline:
+            frame = screenshot(self.window, self.env)
         if name:
             self.kept.append((name, frame))
         return frame
@@ -394,14 +254,7 @@ class Session:
     # Reading the screen.
 
     def ocr(self, frame, test, box, scale, name):
-        page = os.path.join(self.out, "ocr-%s.pgm" % name)
-        with open(page, "wb") as f:
-            f.write(frame.page(test, box, scale))
-        # One thread: on pages this small, more only fight the game for the processor.
-        result = subprocess.run(["tesseract", page, "stdout", "--psm", "6", "-l", "eng"], capture_output=True,
-                                text=True, timeout=60, env=dict(os.environ, OMP_THREAD_LIMIT="1"))
-        check(result.returncode == 0, "tesseract failed: " + result.stderr)
-        return " ".join(result.stdout.split())
+        return ocr(frame, test, box, scale, os.path.join(self.out, "ocr-%s.pgm" % name))
 
     def hud(self, frame, name):
         """The counters at the upper left as (hp, score), None for one not read, and the text."""
@@ -597,6 +450,25 @@ def audible_seconds(s, since):
     return sum(1 for v in sound if abs(v) >= 300) / 2 / AUDIO_RATE
 
 
+def expect_heard(s, since, what, timeout=10):
+    """The sound mixed since byte `since` holds at least a twentieth of a second of sound, once the
+    mixer has got that far."""
+    deadline = time.monotonic() + timeout
+    while audible_seconds(s, since) < 0.05:
+        check(time.monotonic() < deadline, "%s: the shots are heard for only %.3f s" % (what, audible_seconds(s, since)))
+        time.sleep(0.2)
+
+
+def expect_nothing_left(s):
+    """The graphics driver's shader cache belongs to the driver, and is all that HOME may gain; the
+    working folder gains nothing."""
+    for folder, what, allowed in ((s.home, "HOME", drivers_cache), (s.work, "working folder", lambda _: False)):
+        left = sorted(os.path.relpath(os.path.join(top, name), folder)
+                      for top, folders, files in os.walk(folder) for name in folders + files)
+        left = [path for path in left if not allowed(path)]
+        check(not left, "the game left files in its %s: %s" % (what, left))
+
+
 def view_changes(s, before, what, timeout=5):
     """The first screenshot whose field differs from `before`'s, after `what`."""
     deadline = time.monotonic() + timeout
@@ -663,8 +535,7 @@ def play_with_controller(s):
     check(hp and score == 0, "a new game's HUD should read an HP and 'SCORE: 0', but it reads %r" % text)
     since = len(s.audio_bytes())
     score = kill(s, pull_trigger, hp, 0)
-    time.sleep(0.3)
-    check(audible_seconds(s, since) >= 0.05, "the trigger's shots are not heard")
+    expect_heard(s, since, "the trigger's kill")
 
     before = s.shot()
     s.pad("axis rightx -0.6")
@@ -821,16 +692,20 @@ def kill_nearest(s):
 
 
 def play_on_machine(s):
-    """A short round on another machine's graphics: the whole first picture, a turn, a kill."""
+    """A short round on another machine's graphics: the whole first picture, a turn, a kill that
+    is heard, Escape, and nothing left behind."""
     first = first_picture(s)
     check(first.count(is_gun_orange, GUN_BOX, 2) > 1000, "no orange gun at the lower right")
     check(first.count(is_field_green, FIELD_BOX, 4) > 2000, "no green field below the horizon")
     s.expect_hud(first, 100, 0, "first-frame")
     expect_locked(s, "during play")
     expect_enemies_ahead(s, first)
+    since = len(s.audio_bytes())
     kill_nearest(s)
+    expect_heard(s, since, "the kill")
     s.x("key", "Escape")
     expect_quit(s, "Escape")
+    expect_nothing_left(s)
 
 
 def play(s):
@@ -851,13 +726,8 @@ def play(s):
     away_and_back(s)
 
     # Silence up to the first shot, so that the sound after it is the shot's.
-    time.sleep(0.3)
-    audio = s.audio_bytes()
-    check(not audio[: s.at_first_shot].strip(b"\0"), "the sound output holds non-zero samples before any shot")
-    heard = audible_seconds(s, s.at_first_shot)
-    check(heard > 0, "no sound after the shots: nothing audible in the %d samples mixed since the first click"
-          % ((len(audio) - s.at_first_shot) // 2))
-    check(heard >= 0.05, "the shots are heard for only %.3f s" % heard)
+    check(not s.audio_bytes()[: s.at_first_shot].strip(b"\0"), "the sound output holds non-zero samples before any shot")
+    expect_heard(s, s.at_first_shot, "the first kill")
 
     # Stand still while the enemies walk in, until no HP is left.
     wait_for_game_over(s, "standing still")
@@ -895,36 +765,35 @@ def play(s):
 
     s.x("key", "Escape")
     expect_quit(s, "Escape")
-    # The graphics driver's shader cache belongs to the driver, and is all that HOME may gain.
-    for folder, what, allowed in ((s.home, "HOME", drivers_cache), (s.work, "working folder", lambda _: False)):
-        left = sorted(os.path.relpath(os.path.join(top, name), folder)
-                      for top, folders, files in os.walk(folder) for name in folders + files)
-        left = [path for path in left if not allowed(path)]
-        check(not left, "the game left files in its %s: %s" % (what, left))
+    expect_nothing_left(s)
 
     if s.gamepad:
         quit_with_back(s)
 
 
 def main():
-    machine = None
-    if len(sys.argv) == 4 and sys.argv[1] == "--machine":
+    machine, through = None, []
+    if len(sys.argv) >= 4 and sys.argv[1] == "--machine":
         machine = sys.argv[2]
         if machine not in MACHINES:
             sys.exit("FAIL: no machine %r; the machines are %s" % (machine, ", ".join(MACHINES)))
         del sys.argv[1:3]
-    if len(sys.argv) not in (2, 3):
-        sys.exit("usage: %s [--machine NAME] path/to/morvinox [path/to/libmvx_virtual_gamepad.so]" % sys.argv[0])
+        if len(sys.argv) >= 4 and sys.argv[1] == "--through":
+            through = shlex.split(sys.argv[2])
+            del sys.argv[1:3]
+    if len(sys.argv) not in (2, 3) or (machine and len(sys.argv) != 2):
+        sys.exit("usage: %s [--machine NAME [--through COMMAND]] path/to/morvinox [path/to/libmvx_virtual_gamepad.so]"
+                 % sys.argv[0])
     if not os.access(sys.argv[1], os.X_OK):
         sys.exit("FAIL: %s is not an executable" % sys.argv[1])
     if len(sys.argv) == 3 and not os.path.isfile(sys.argv[2]):
         sys.exit("FAIL: %s is not there" % sys.argv[2])
-    for tool in ("Xvfb", "xdotool", "import", "convert", "tesseract", "xmessage"):
+    for tool in ("Xvfb", "xdotool", "import", "convert", "tesseract") + (() if machine else ("xmessage",)):
         if not shutil.which(tool):
             sys.exit("FAIL: %s is not installed" % tool)
 
     started = time.monotonic()
-    session = Session(*sys.argv[1:], machine=machine)
+    session = Session(*sys.argv[1:], machine=machine, through=through)
     try:
         play_on_machine(session) if machine else play(session)
     except BaseException as error:

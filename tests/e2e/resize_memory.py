@@ -7,9 +7,13 @@ back at its own size.
 
     python3 tests/e2e/resize_memory.py [--spell SECONDS] [--spells N] [--report] path/to/morvinox
 
-By default two spells of 12 s each, and it fails when the second spell adds more than 10 % to
-what the first left, or when memory back at the window's own size is more than 15 % over what it
-was before the first spell. --report only prints the figures (bench/resize_memory.sh).
+By default six spells of 5 s each. It judges the level memory settles at, not one reading against
+the next: a reading moves by a tenth or more with what the machine is doing beside the game (a
+spell under load may end with the view drawn smaller, and its texture held). It fails when the
+later half of the spells leaves memory more than 10 % over where the first half left it (the
+median of each half), which a leak of a few per cent a spell passes, or when memory back at the
+window's own size settles more than 15 % over what it was before the first spell. --report only
+prints the figures (bench/resize_memory.sh).
 
 Needs Xvfb, openbox, xdotool, xprop and xwininfo (x11-utils).
 """
@@ -18,20 +22,20 @@ import argparse
 import os
 import random
 import shutil
+import statistics
 import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from player_view import Failure, check  # noqa: E402
-from screens import Desktop, Game, Screen  # noqa: E402
+from pictures import Failure, check
+from screens import Desktop, Game, Screen
 
 SCREEN = Screen("1920x1080 under a window manager", (1920, 1080), window_manager=True)
 OWN_SIZE = (1280, 720)  # where the game opens on this screen, and where each spell ends
-# Generous: a spell like the first adds 0 to 5 % here (a shader the driver builds for a view drawn
-# smaller for the first time, the allocator's pages), where fonts of every size made to be kept
-# added 25 % a spell, and back at its own size the game held 80 % more than before.
-SECOND_SPELL_GROWTH = 0.10
+# Generous: after its first spell the game settles within a few per cent (a shader the driver builds
+# for a view drawn smaller for the first time, the allocator's pages), where fonts of every size
+# made to be kept added 25 % a spell, and back at its own size the game held 80 % more than before.
+LATER_SPELLS_GROWTH = 0.10
 BACK_AT_OWN_SIZE = 0.15
 
 
@@ -142,8 +146,8 @@ def run(binary, spell_seconds, spells, out):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--spell", type=float, default=12, help="seconds of each spell")
-    parser.add_argument("--spells", type=int, default=2)
+    parser.add_argument("--spell", type=float, default=5, help="seconds of each spell")
+    parser.add_argument("--spells", type=int, default=6, help="at least 4 to judge")
     parser.add_argument("--report", action="store_true", help="print the figures, judge nothing")
     parser.add_argument("binary")
     arguments = parser.parse_args()
@@ -152,7 +156,7 @@ def main():
             sys.exit("FAIL: %s is not installed" % tool)
     out = tempfile.mkdtemp(prefix="mvx-resize-memory-")
     try:
-        figures = run(os.path.abspath(arguments.binary), arguments.spell, max(2, arguments.spells), out)
+        figures = run(os.path.abspath(arguments.binary), arguments.spell, max(1, arguments.spells), out)
     except Failure as failure:
         sys.exit("FAIL: %s (logs: %s)" % (failure, out))
     print("VmRSS at start and after each spell of %.0f s, back at %dx%d: %s MiB"
@@ -160,15 +164,20 @@ def main():
     shutil.rmtree(out, ignore_errors=True)
     if arguments.report:
         return
-    start, first, last = figures[0], figures[1], figures[-1]
+    if arguments.spells < 4:
+        sys.exit("FAIL: at least 4 spells are needed to judge where memory settles")
+    start, after = figures[0], figures[1:]
+    half = (len(after) + 1) // 2
+    early, late = statistics.median(after[:half]), statistics.median(after[-half:])
     failed = False
-    if last > first * (1 + SECOND_SPELL_GROWTH):
+    if late > early * (1 + LATER_SPELLS_GROWTH):
         failed = True
-        print("FAIL: the later spells added %.0f %% to what the first left" % ((last / first - 1) * 100), file=sys.stderr)
-    if last > start * (1 + BACK_AT_OWN_SIZE):
+        print("FAIL: the later spells left %.0f %% more than the first ones (medians %.1f and %.1f MiB)"
+              % ((late / early - 1) * 100, late / 1024, early / 1024), file=sys.stderr)
+    if late > start * (1 + BACK_AT_OWN_SIZE):
         failed = True
-        print("FAIL: back at its own size it holds %.0f %% more than before the first spell" % ((last / start - 1) * 100),
-              file=sys.stderr)
+        print("FAIL: back at its own size it settles %.0f %% over what it held before the first spell"
+              % ((late / start - 1) * 100), file=sys.stderr)
     sys.exit(1 if failed else 0)
 
 

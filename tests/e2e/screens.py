@@ -25,8 +25,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from player_view import Failure, Frame, check, is_hud_white, is_reddish, start_xvfb  # noqa: E402
+from pictures import TURNED, Failure, check, field_changes, is_hud_white, ocr, save, screenshot, start_display
 
 TITLE = "MVX - Morvinox"
 
@@ -58,7 +57,7 @@ class Desktop:
     def __init__(self, screen, out):
         self.screen, self.out = screen, out
         self.processes = []
-        server, display = start_xvfb(screen.size, open(os.path.join(out, "Xvfb.log"), "ab"))
+        server, display = start_display(screen.size, open(os.path.join(out, "Xvfb.log"), "ab"))
         self.processes.append(server)
         self.home = tempfile.mkdtemp(prefix="mvx-desktop-")
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display, "HOME": self.home}
@@ -140,31 +139,17 @@ class Game:
 
     def shot(self):
         """The whole screen, with the game's window on it."""
-        result = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.desktop.env,
-                                capture_output=True, timeout=60)
-        check(result.returncode == 0, "cannot take a screenshot")
-        return Frame(result.stdout)
+        return screenshot("root", self.desktop.env)
 
     def pointer(self):
         found = dict(re.findall(r"(\w+):(\d+)", self.desktop.run("xdotool", "getmouselocation")))
         return int(found["x"]), int(found["y"])
 
 
-def ocr(frame, box, out, name):
+def hud_text(frame, box, out, name):
     """The white text in `box` of the screen, read at about the size tesseract reads best."""
     height = box[3] - box[1]
-    scale = max(1, round(450 / max(1, height)))
-    page = os.path.join(out, "ocr-%s.pgm" % name)
-    with open(page, "wb") as f:
-        f.write(frame.page(is_hud_white, box, scale))
-    result = subprocess.run(["tesseract", page, "stdout", "--psm", "6", "-l", "eng"], capture_output=True, text=True,
-                            timeout=60, env=dict(os.environ, OMP_THREAD_LIMIT="1"))
-    return " ".join(result.stdout.split())
-
-
-def save(frame, out, name):
-    subprocess.run(["convert", "ppm:-", os.path.join(out, name + ".png")], input=frame.ppm, capture_output=True,
-                   timeout=60)
+    return ocr(frame, is_hud_white, box, max(1, round(450 / max(1, height))), os.path.join(out, "ocr-%s.pgm" % name))
 
 
 def shows_the_game(game, frame, place, out, name):
@@ -175,34 +160,22 @@ def shows_the_game(game, frame, place, out, name):
     deadline = time.monotonic() + 20
     while True:
         exit_caption = frame.count(is_hud_white, (x + int(w * 0.88), y, x + w, y + int(h * 0.07)))
-        text = ocr(frame, (x, y, x + int(w * 0.3), y + int(h * 0.22)), out, name)
+        text = hud_text(frame, (x, y, x + int(w * 0.3), y + int(h * 0.22)), out, name)
         if re.search(r"\bHP: ?100\b", text) and re.search(r"\bSCORE: ?0\b", text) and exit_caption > 10:
             return frame
         if time.monotonic() > deadline:
-            save(frame, out, name)
+            save(frame, os.path.join(out, name + ".png"))
             raise Failure("%s: the counters read %r, not HP: 100 and SCORE: 0, and %d pixels of an Exit caption "
                           "show at the window's upper right" % (name, text, exit_caption))
         time.sleep(0.3)
         frame = game.shot()
 
 
-def field_changed(before, after, place):
-    """Pixels of the field that differ: the enemies walk, but only a turn moves the tiles."""
-    x, y, w, h = place
-    changed = 0
-    for row in range(y + h * 5 // 8, y + h * 7 // 8, max(1, h // 40)):
-        for column in range(x, x + w, 2):
-            a, b = before.pixel(column, row), after.pixel(column, row)
-            if a != b and not is_reddish(*a) and not is_reddish(*b) and max(a) > 30 and max(b) > 30:
-                changed += 1
-    return changed
-
-
 def turns_under_the_mouse(game, place, what):
     before = game.shot()
     game.desktop.run("xdotool", "mousemove_relative", "--", "150", "0")
     deadline = time.monotonic() + 5
-    while field_changed(before, game.shot(), place) < 50:
+    while field_changes(before, game.shot(), place) < TURNED:
         check(time.monotonic() < deadline, "the view did not turn under the mouse %s" % what)
         time.sleep(0.1)
 

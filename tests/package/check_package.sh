@@ -2,10 +2,13 @@
 # Builds the Debian package from a build tree and checks that what it installs is complete and
 # that the installed game finds its own files. Needs an X display (tests/with_display.sh gives
 # one), dpkg-dev, file, desktop-file-utils, appstream, lintian, man-db and xdotool.
-# Usage: check_package.sh BUILD_FOLDER [CPACK]
+# Usage: check_package.sh BUILD_FOLDER CPACK OGRE_PLUGIN_FOLDER (the folder the built game loads
+# Ogre's render systems from)
 set -u
-build=$(realpath "${1:?usage: check_package.sh BUILD_FOLDER [CPACK]}")
-cpack=${2:-cpack}
+usage="usage: check_package.sh BUILD_FOLDER CPACK OGRE_PLUGIN_FOLDER"
+build=$(realpath "${1:?$usage}")
+cpack=${2:?$usage}
+plugin_folder=${3:?$usage}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -65,11 +68,13 @@ dpkg-deb -f "$deb" Depends | tr ',|' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | g
 for pattern in 'libsdl2-2\.0-0' 'libsdl2-mixer-2\.0-0' 'libgl1-mesa-dri' 'fonts-dejavu-core'; do
     grep -qx "$pattern" "$scratch/depends" || fail "Depends names no $pattern: $(dpkg-deb -f "$deb" Depends)"
 done
-# The render systems the game loads at run time lie in a package of Ogre's, under a name of this
-# Ogre's and this release's (libogre1.12.10, libogre1.12.10t64, libogremain14.5): dpkg says which.
+# The render systems the game loads at run time, from the folder it was built to load them from, lie
+# in a package of that Ogre's, under a name of its and this release's (libogre1.12.10,
+# libogre1.12.10t64, libogremain14.5): dpkg says which. Another Ogre installed beside it is not the
+# game's.
 for plugin in RenderSystem_GL3Plus RenderSystem_GLES2 RenderSystem_GL; do
-    holders=$(dpkg -S "*/$plugin.so.*" 2>/dev/null | sed 's/: .*//; s/:.*//' | sort -u)
-    [ -n "$holders" ] || { fail "no installed package holds Ogre's $plugin"; continue; }
+    holders=$(dpkg -S "$plugin_folder/$plugin.so.*" 2>/dev/null | sed 's/: .*//; s/:.*//' | sort -u)
+    [ -n "$holders" ] || { fail "no installed package holds Ogre's $plugin in $plugin_folder"; continue; }
     for holder in $holders; do
         grep -qxF "$holder" "$scratch/depends" ||
             fail "Depends names no $holder, which holds Ogre's $plugin: $(dpkg-deb -f "$deb" Depends)"
