@@ -10,7 +10,7 @@
 #include "window_fit.h"
 
 struct SDL_Window;
-struct _XDisplay;  // Xlib's Display
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for its Display
 
 namespace engine::detail {
 

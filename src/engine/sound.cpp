@@ -155,7 +155,7 @@ bool read_whole(const std::filesystem::path& path, std::uintmax_t size, std::vec
 // the program's folder, where an install puts it.
 std::filesystem::path find_data_file(const std::string& relative_path) {
     const std::filesystem::path folder = executable_folder();
-    const std::filesystem::path beside = folder / relative_path;
+    std::filesystem::path beside = folder / relative_path;
     const std::string& data_folder = engine().settings.data_folder;
     std::error_code error;
     if (std::filesystem::is_regular_file(beside, error) || data_folder.empty()) return beside;

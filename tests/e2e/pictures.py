@@ -7,8 +7,10 @@ Every end-to-end test (player_view.py, screens.py, resize_memory.py) and the cro
 (scripts/cross-check, through player_view.py) reads pictures with this module alone.
 """
 
+import contextlib
 import os
 import select
+import signal
 import subprocess
 import time
 
@@ -35,6 +37,22 @@ def wait_for(what, condition, timeout, interval=0.1):
             return found
         check(time.monotonic() < deadline, "%s within %g s" % (what, timeout))
         time.sleep(interval)
+
+
+@contextlib.contextmanager
+def held_still(game):
+    """The game (a process started in a session of its own) held still while the test works out
+    what it showed: OCR and the reading of pictures take seconds on a busy machine, and the game's
+    clock counts only the frames it runs (its first frame after counts a quarter of a second at
+    most), so the test's own work costs the game no time, and its enemies walk no nearer meanwhile."""
+    running = game.poll() is None
+    if running:
+        os.killpg(game.pid, signal.SIGSTOP)
+    try:
+        yield
+    finally:
+        if running and game.poll() is None:
+            os.killpg(game.pid, signal.SIGCONT)
 
 
 # --- The display ------------------------------------------------------------------------------

@@ -35,8 +35,8 @@ import sys
 import tempfile
 import time
 
-from pictures import (TURNED, Failure, check, field_changes, field_moves, flashed, is_azure, is_banner_red,
-                      is_edge_black, is_enemy_red, is_field_green, is_gun_orange, is_hud_white, ocr, save, screenshot,
+from pictures import (TURNED, Failure, check, field_changes, field_moves, flashed, held_still, is_azure,
+                      is_banner_red, is_enemy_red, is_field_green, is_gun_orange, is_hud_white, ocr, save, screenshot,
                       start_display)
 
 WIDTH, HEIGHT = 1280, 720
@@ -176,7 +176,7 @@ class Session:
             env.update(LD_PRELOAD=self.gamepad, MVX_GAMEPAD_COMMANDS=self.commands)
         log = open(os.path.join(self.out, "game.log" if starts == 1 else "game-%d.log" % starts), "wb")
         self.game = subprocess.Popen(self.through + [self.binary], cwd=self.work, env=env, stdin=subprocess.DEVNULL,
-                                     stdout=log, stderr=log)
+                                     stdout=log, stderr=log, start_new_session=True)
 
     def stop(self):
         for process in (self.game, self.xvfb):
@@ -254,7 +254,8 @@ class Session:
     # Reading the screen.
 
     def ocr(self, frame, test, box, scale, name):
-        return ocr(frame, test, box, scale, os.path.join(self.out, "ocr-%s.pgm" % name))
+        with held_still(self.game):
+            return ocr(frame, test, box, scale, os.path.join(self.out, "ocr-%s.pgm" % name))
 
     def hud(self, frame, name):
         """The counters at the upper left as (hp, score), None for one not read, and the text."""
@@ -319,7 +320,8 @@ class Session:
         frame = self.shot()
         while True:
             self.game_alive()
-            runs = [run for run in red_runs(frame) if not size or 0.8 * size <= run[2] <= 3 * size + 10]
+            with held_still(self.game):
+                runs = [run for run in red_runs(frame) if not size or 0.8 * size <= run[2] <= 3 * size + 10]
             step = 0 if size else 333  # with nothing in sight, sweep on some 40 degrees at a time
             if runs:
                 if size:

@@ -25,7 +25,7 @@ import sys
 import tempfile
 import time
 
-from pictures import TURNED, Failure, check, field_changes, is_hud_white, ocr, save, screenshot, start_display
+from pictures import TURNED, Failure, check, field_changes, held_still, is_hud_white, ocr, save, screenshot, start_display
 
 TITLE = "MVX - Morvinox"
 
@@ -101,7 +101,7 @@ class Game:
         self.errors = os.path.join(out, name + ".err")
         env = dict(desktop.env, HOME=self.home, SDL_AUDIODRIVER="dummy")
         self.process = subprocess.Popen([binary], cwd=self.home, env=env, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=open(self.errors, "wb"))
+                                        stdout=subprocess.DEVNULL, stderr=open(self.errors, "wb"), start_new_session=True)
         deadline = time.monotonic() + 30
         self.window = None
         while not self.window:
@@ -160,7 +160,8 @@ def shows_the_game(game, frame, place, out, name):
     deadline = time.monotonic() + 20
     while True:
         exit_caption = frame.count(is_hud_white, (x + int(w * 0.88), y, x + w, y + int(h * 0.07)))
-        text = hud_text(frame, (x, y, x + int(w * 0.3), y + int(h * 0.22)), out, name)
+        with held_still(game.process):
+            text = hud_text(frame, (x, y, x + int(w * 0.3), y + int(h * 0.22)), out, name)
         if re.search(r"\bHP: ?100\b", text) and re.search(r"\bSCORE: ?0\b", text) and exit_caption > 10:
             return frame
         if time.monotonic() > deadline:
