@@ -87,9 +87,9 @@ set(CPACK_STRIP_FILES ON)
 # dpkg-shlibdeps finds the libraries the binary links against, under the names the release it runs
 # on gives them (Debian 13 renamed many for its 64-bit time: libogre1.12.10t64), and so Ogre's
 # render systems too, which lie in the package of OgreMain. What the game opens only at run time
-# is invisible to it: SDL2_mixer, Mesa's OpenGL driver and the HUD's typeface.
+# is invisible to it: Mesa's OpenGL driver and the HUD's typeface.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-mixer-2.0-0, libgl1-mesa-dri, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1-mesa-dri, fonts-dejavu-core")
 find_program(MVX_DPKG_SHLIBDEPS dpkg-shlibdeps NO_CMAKE_FIND_ROOT_PATH)
 if(NOT MVX_DPKG_SHLIBDEPS)
   message(WARNING "dpkg-shlibdeps (Debian: dpkg-dev) not found: a Debian package built here would lack "

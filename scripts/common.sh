@@ -15,7 +15,7 @@ mvx_tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # The libraries the game is built against, for the machine it runs on: in a cross-build, of the
 # target's architecture (scripts/cross-check).
-build_libraries=(libsdl2-dev libsdl2-mixer-dev libx11-dev libxext-dev)
+build_libraries=(libsdl2-dev libx11-dev libxext-dev)
 # The build's tools and the typeface the game draws with, on the machine that builds it.
 build_tools=(cmake g++ make pkg-config librsvg2-bin python3 fonts-dejavu-core)
 # All the game's build needs, with the software renderer it is tried on.

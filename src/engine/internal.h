@@ -19,7 +19,6 @@
 #include <Overlay/OgreOverlaySystem.h>
 #include <Overlay/OgreTextAreaOverlayElement.h>
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include "engine/app.h"
 #include "engine/hud.h"
@@ -195,29 +194,29 @@ struct ScaledView {
     Ogre::MaterialPtr material;
 };
 
-// A sound read from its file, and decoded once the audio device is open.
+// A sound as its file holds it, and in the open audio device's format.
 struct LoadedSound {
     std::string path;
-    std::vector<char> file;
-    Mix_Chunk* chunk = nullptr;  // written by whichever thread opens the audio
+    SDL_AudioSpec spec{};
+    std::vector<Uint8> samples;
+    std::vector<Uint8> converted;  // written by whichever thread opens the audio
 };
 
-// What the engine calls of SDL2_mixer, found in it once it is opened (sound.cpp).
-struct Mixer {
-    decltype(&Mix_OpenAudio) open_audio = nullptr;
-    decltype(&Mix_AllocateChannels) allocate_channels = nullptr;
-    decltype(&Mix_SetPostMix) set_post_mix = nullptr;
-    decltype(&Mix_LoadWAV_RW) load_wav = nullptr;
-    decltype(&Mix_PlayChannelTimed) play = nullptr;
-    decltype(&Mix_GroupOldest) group_oldest = nullptr;
-    decltype(&Mix_HaltChannel) halt = nullptr;
-    decltype(&Mix_FreeChunk) free_chunk = nullptr;
-    decltype(&Mix_CloseAudio) close_audio = nullptr;
+// One play under way: which sound, how far into its samples.
+struct Voice {
+    int sound = -1;  // none
+    std::size_t at = 0;
+    std::uint64_t started = 0;  // the how-manieth play it is, to find the oldest
 };
 
+// The sound (sound.cpp). The voices are the audio thread's while the device is unlocked.
 struct Audio {
     std::vector<LoadedSound> sounds;  // a Sound is an index into it
-    Mixer mixer;
+    SDL_AudioDeviceID device = 0;
+    SDL_AudioSpec format{};  // the device's
+    // Rapid fire overlaps many shots: 32 at once, as 32 channels of a mixer.
+    std::array<Voice, 32> voices{};
+    std::uint64_t voices_started = 0;
     // An SDL thread, not a std::thread: SDL frees what it keeps for each of its own threads (the
     // error text, for one) when they end, and only for those.
     SDL_Thread* opener = nullptr;

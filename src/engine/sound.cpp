@@ -1,14 +1,15 @@
-// The shot sound, over SDL2_mixer. Every failure leaves the game running silent.
+// Short sound effects, played through SDL's own audio. Every failure leaves the game running silent.
 //
-// A sound file is read whole when it is loaded, so a missing or unreadable file is told at once.
-// The audio device is opened, and the files decoded for it, on a thread of its own once the
-// first frame is on screen: finding no device can take a tenth of a second, which the window
-// need not wait for. The first play waits for that thread if it is still at work.
+// A sound file is read whole and decoded when it is loaded, so a missing, unreadable or broken
+// file is told at once. The audio device is opened on a thread of its own once the first frame is
+// on screen (finding no device can take a tenth of a second, which the window need not wait for),
+// and the sounds are converted to its format there. The first play waits for that thread if it is
+// still at work.
 //
-// SDL2_mixer itself is opened on that thread too, not linked: it brings some forty libraries of
-// its own (the decoders of FLAC, MP3, Opus and MIDI, and FluidSynth's GLib, PulseAudio and JACK
-// clients), which would all be loaded and mapped before the game's main() began, and the game
-// plays one WAV file.
+// The mixing is SDL's (SDL_MixAudioFormat, each play added in at full volume and clipped), as a
+// mixer library would do it: a WAV file is all the game plays, and SDL2_mixer would bring some
+// forty libraries (the decoders of FLAC, MP3, Opus and MIDI, and FluidSynth's GLib and JACK) that
+// every machine would load, and a portable build carry, for nothing.
 
 #include "engine/sound.h"
 
@@ -19,10 +20,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
-#include <type_traits>
 #include <vector>
 
 #include "internal.h"
@@ -52,72 +53,77 @@ void quiet_alsa() {
 // mixing here takes microseconds every 23 ms, and at that priority each wake-up preempts the
 // software renderer's workers mid-frame: frame times on two cores spread by half as much
 // again. At the normal priority it still runs long before its buffer runs dry.
-void normal_audio_priority(void*, Uint8*, int) {
+void normal_audio_priority() {
     thread_local bool done = false;  // once for each audio thread SDL starts
     if (done) return;
     done = true;
     setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 0);
 }
 
-// SDL2_mixer's library, by its ABI's name, which every SDL2_mixer 2 keeps. It stays loaded for the
-// rest of the process, as a linked one would.
-bool open_mixer() {
-    Mixer& mixer = audio().mixer;
-    if (mixer.open_audio) return true;
-    void* library = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        say("no SDL2_mixer (%s); playing without sound", dlerror());
-        return false;
+// On the audio thread, with the device locked: every play under way, added into the buffer.
+void mix(void* userdata, Uint8* stream, int length) {
+    normal_audio_priority();
+    Audio& a = *static_cast<Audio*>(userdata);
+    std::memset(stream, a.format.silence, std::size_t(length));
+    for (Voice& voice : a.voices) {
+        if (voice.sound < 0) continue;
+        const std::vector<Uint8>& samples = a.sounds[std::size_t(voice.sound)].converted;
+        const std::size_t count = std::min(std::size_t(length), samples.size() - voice.at);
+        SDL_MixAudioFormat(stream, samples.data() + voice.at, a.format.format, Uint32(count), SDL_MIX_MAXVOLUME);
+        voice.at += count;
+        if (voice.at >= samples.size()) voice = Voice{};
     }
-    Mixer found;
-    bool all = true;
-    const auto look_up = [&](auto& function, const char* name) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-        all = all && function;
-    };
-    look_up(found.open_audio, "Mix_OpenAudio");
-    look_up(found.allocate_channels, "Mix_AllocateChannels");
-    look_up(found.set_post_mix, "Mix_SetPostMix");
-    look_up(found.load_wav, "Mix_LoadWAV_RW");
-    look_up(found.play, "Mix_PlayChannelTimed");
-    look_up(found.group_oldest, "Mix_GroupOldest");
-    look_up(found.halt, "Mix_HaltChannel");
-    look_up(found.free_chunk, "Mix_FreeChunk");
-    look_up(found.close_audio, "Mix_CloseAudio");
-    if (!all) {
-        say("SDL2_mixer lacks what the game plays with; playing without sound");
-        return false;
-    }
-    mixer = found;
-    return true;
 }
 
-void decode(LoadedSound& sound) {
-    SDL_RWops* bytes = SDL_RWFromConstMem(sound.file.data(), int(sound.file.size()));
-    sound.chunk = bytes ? audio().mixer.load_wav(bytes, 1) : nullptr;
-    if (!sound.chunk) say("cannot load %s (%s); playing without sound", sound.path.c_str(), Mix_GetError());
+// The sound's samples in the device's format; none where SDL cannot convert them.
+void convert(LoadedSound& sound, const SDL_AudioSpec& to) {
+    SDL_AudioCVT cvt;
+    const int built = SDL_BuildAudioCVT(&cvt, sound.spec.format, sound.spec.channels, sound.spec.freq, to.format,
+                                        to.channels, to.freq);
+    if (built < 0) {
+        sound.converted.clear();
+        say("cannot play %s on this audio device (%s); it stays silent", sound.path.c_str(), SDL_GetError());
+        return;
+    }
+    sound.converted.assign(sound.samples.begin(), sound.samples.end());
+    if (built == 0) return;
+    cvt.len = int(sound.samples.size());
+    sound.converted.resize(sound.samples.size() * std::size_t(cvt.len_mult));
+    cvt.buf = sound.converted.data();
+    if (SDL_ConvertAudio(&cvt) != 0) {
+        sound.converted.clear();
+        say("cannot play %s on this audio device (%s); it stays silent", sound.path.c_str(), SDL_GetError());
+        return;
+    }
+    sound.converted.resize(std::size_t(cvt.len_cvt));
 }
 
-// Opens the device and decodes every sound read so far; on the opener thread, or on the main
-// thread when nothing has started the opener.
+// Opens the device and converts every sound loaded so far for it; on the opener thread, or on the
+// main thread when nothing has started the opener.
 void open_audio() {
-    if (!open_mixer()) return;
     Audio& a = audio();
     quiet_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         say("no audio device (%s); playing without sound", SDL_GetError());
         return;
     }
-    if (a.mixer.open_audio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        say("cannot open the audio device (%s); playing without sound", Mix_GetError());
+    SDL_AudioSpec wanted{};
+    wanted.freq = 44100;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = 1024;
+    wanted.callback = mix;
+    wanted.userdata = &a;
+    a.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &a.format,
+                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (!a.device) {
+        say("cannot open the audio device (%s); playing without sound", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    // Rapid fire overlaps many shots; the default eight channels run out.
-    a.mixer.allocate_channels(32);
-    a.mixer.set_post_mix(normal_audio_priority, nullptr);  // runs on the audio thread
-    for (LoadedSound& sound : a.sounds) decode(sound);
+    for (LoadedSound& sound : a.sounds) convert(sound, a.format);
     a.open = true;
+    SDL_PauseAudioDevice(a.device, 0);
 }
 
 // Without a session runtime folder the PulseAudio client keeps its files under HOME, and the
@@ -163,6 +169,20 @@ std::filesystem::path find_data_file(const std::string& relative_path) {
     return std::filesystem::is_regular_file(installed, error) ? installed : beside;
 }
 
+// The sound's samples as its file holds them; false, said, where the file is no sound SDL reads.
+bool decode(LoadedSound& sound, const std::vector<char>& file) {
+    SDL_RWops* bytes = SDL_RWFromConstMem(file.data(), int(file.size()));
+    Uint8* samples = nullptr;
+    Uint32 length = 0;
+    if (!bytes || !SDL_LoadWAV_RW(bytes, 1, &sound.spec, &samples, &length)) {
+        say("cannot load %s (%s); playing without sound", sound.path.c_str(), SDL_GetError());
+        return false;
+    }
+    sound.samples.assign(samples, samples + length);
+    SDL_FreeWAV(samples);
+    return true;
+}
+
 }  // namespace
 
 void start_audio() {
@@ -183,10 +203,8 @@ void close_audio() {
     Audio& a = audio();
     if (a.opener) SDL_WaitThread(a.opener, nullptr);
     a.opener = nullptr;
-    if (a.open) {
-        a.mixer.halt(-1);
-        for (LoadedSound& sound : a.sounds) a.mixer.free_chunk(sound.chunk);
-        a.mixer.close_audio();
+    if (a.device) {
+        SDL_CloseAudioDevice(a.device);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     a = Audio{};
@@ -212,20 +230,26 @@ Sound load_sound(const std::string& relative_path) {
         say("%s is too large for a sound effect; playing without sound", path.c_str());
         return {};
     }
-    LoadedSound sound{path, {}, nullptr};
-    if (!read_whole(path, size, sound.file)) {
+    std::vector<char> file;
+    if (!read_whole(path, size, file)) {
         say("cannot read %s; playing without sound", path.c_str());
         return {};
     }
+    LoadedSound sound;
+    sound.path = path;
+    if (!decode(sound, file)) return {};
     Audio& a = audio();
-    // Once the device is open, or while the opener is at work, a new sound is decoded here.
+    // Once the device is open, or while the opener is at work, a new sound is converted here.
     if (a.tried) {
         finish_opening_audio();
         if (!a.open) return {};
-        decode(sound);
-        if (!sound.chunk) return {};
+        convert(sound, a.format);
+        SDL_LockAudioDevice(a.device);
+        a.sounds.push_back(std::move(sound));
+        SDL_UnlockAudioDevice(a.device);
+    } else {
+        a.sounds.push_back(std::move(sound));
     }
-    a.sounds.push_back(std::move(sound));
     return Sound{int(a.sounds.size() - 1)};
 }
 
@@ -234,13 +258,14 @@ void Sound::play() const {
     ++a.plays;
     if (id < 0 || std::size_t(id) >= a.sounds.size()) return;
     finish_opening_audio();
-    Mix_Chunk* chunk = a.sounds[std::size_t(id)].chunk;
-    if (!a.open || !chunk) return;
-    if (a.mixer.play(-1, chunk, 0, -1) < 0) {
-        // Every channel busy: cut the oldest play short rather than drop this one.
-        const int oldest = a.mixer.group_oldest(-1);
-        if (oldest >= 0) a.mixer.play(oldest, chunk, 0, -1);
-    }
+    if (!a.open || a.sounds[std::size_t(id)].converted.empty()) return;
+    SDL_LockAudioDevice(a.device);
+    // A free voice, or where every one is busy, the oldest play cut short rather than this one
+    // dropped.
+    auto voice = std::ranges::find(a.voices, -1, &Voice::sound);
+    if (voice == a.voices.end()) voice = std::ranges::min_element(a.voices, {}, &Voice::started);
+    *voice = {.sound = id, .at = 0, .started = ++a.voices_started};
+    SDL_UnlockAudioDevice(a.device);
 }
 
 long sounds_played() { return audio().plays; }

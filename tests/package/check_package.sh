@@ -65,7 +65,7 @@ done
 
 # The package's dependencies, as bare names, one a line; alternatives count too.
 dpkg-deb -f "$deb" Depends | tr ',|' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep . >"$scratch/depends"
-for pattern in 'libsdl2-2\.0-0' 'libsdl2-mixer-2\.0-0' 'libgl1-mesa-dri' 'fonts-dejavu-core'; do
+for pattern in 'libsdl2-2\.0-0' 'libgl1-mesa-dri' 'fonts-dejavu-core'; do
     grep -qx "$pattern" "$scratch/depends" || fail "Depends names no $pattern: $(dpkg-deb -f "$deb" Depends)"
 done
 # The render systems the game loads at run time, from the folder it was built to load them from, lie
