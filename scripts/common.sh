@@ -6,6 +6,9 @@
 #   release_named NAME             sets `release` (bookworm, trixie, sid) and `release_name` (for
 #                                  people) from a release's codename or number; fails on another
 #   took WHAT                      says how long the script has run, for whoever keeps it short
+#   make_target_root ARCH RELEASE FOLDER PACKAGE...
+#                                  a release's packages for an architecture, unpacked into
+#                                  FOLDER/root (see below)
 #   start_display [SCREEN [LOG]]   an X server of its own (tests/xvfb; SCREEN as it takes it), its
 #                                  messages in LOG if given; sets `display` (":N") and
 #                                  `display_server` (which a caller may declare local);
@@ -90,4 +93,78 @@ stop_display() {
     kill "$display_server" 2>/dev/null || true
     wait "$display_server" 2>/dev/null || true
     display_server=""
+}
+
+# The packages (and all they need, down to libc6) of a Debian release for an architecture, fetched by
+# an apt of its own and unpacked into FOLDER/root, never installed: apt's state, cache, sources and
+# architecture are its own, so nothing it does touches this system's apt or dpkg, and no foreign
+# architecture is added to them. Kept between runs: the downloaded packages in FOLDER/apt, the root
+# made again only when the packages change. Sets `target_root` and `target_apt` (apt-get with its
+# options, to ask that archive more). FOLDER/root/.files says which package holds each file, a
+# "package path" line each; FOLDER/root/DEBIAN holds all the packages' shlibs and symbols together,
+# where dpkg-shlibdeps looks for a library that no installed package holds.
+make_target_root() {
+    local arch=$1 release=$2 folder=$3
+    shift 3
+    local apt_dir=$folder/apt mirror=${MVX_DEBIAN_MIRROR:-http://deb.debian.org/debian} deb
+    target_root=$folder/root
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/archives/partial" "$apt_dir/cache"
+    [ -f "$apt_dir/status" ] || : >"$apt_dir/status"
+    {
+        echo "deb $mirror $release main"
+        if [ "$release" != sid ]; then
+            echo "deb $mirror $release-updates main"
+            echo "deb ${mirror%/debian}/debian-security $release-security main"
+        fi
+    } >"$apt_dir/sources.list"
+    target_apt=(apt-get -o "APT::Architecture=$arch" -o "APT::Architectures::=$arch"
+                -o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
+                -o "Dir::State=$apt_dir" -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::State::status=$apt_dir/status"
+                -o "Dir::Cache=$apt_dir/cache" -o "Dir::Cache::archives=$apt_dir/archives")
+    "${target_apt[@]}" -qq update || return 1
+    # The files the resolved closure needs, named as apt names them in its archive folder. Its
+    # package status is empty, so it resolves the whole closure.
+    "${target_apt[@]}" -s install --no-install-recommends "$@" |
+        awk '/^Inst / {
+            version = $3; sub(/^\(/, "", version); gsub(/:/, "%3a", version)
+            # "[arm64])" (or "[all])") closes the version; what may follow it is about other packages.
+            for (i = 4; i < NF && $i !~ /\]\)$/; i++) ;
+            architecture = $i; gsub(/[^a-z0-9]/, "", architecture)
+            print $2 "_" version "_" architecture ".deb" }' | sort >"$folder/packages.wanted"
+    [ -s "$folder/packages.wanted" ] || { echo "apt resolved no $arch packages for: $*" >&2; return 1; }
+    # apt checks what it downloads before it keeps it, so what is kept needs no second look.
+    local missing=false
+    while read -r deb; do [ -f "$apt_dir/archives/$deb" ] || missing=true; done <"$folder/packages.wanted"
+    if $missing; then
+        "${target_apt[@]}" -qq -y -d install --no-install-recommends "$@" >/dev/null || return 1
+        while read -r deb; do
+            [ -f "$apt_dir/archives/$deb" ] || { echo "apt did not download $deb" >&2; return 1; }
+        done <"$folder/packages.wanted"
+        # What a newer version replaced is of no more use.
+        "${target_apt[@]}" -qq autoclean
+    fi
+    cmp -s "$folder/packages.wanted" "$target_root/.packages" 2>/dev/null && [ -f "$target_root/.files" ] && return 0
+    local new=$target_root.new control=$folder/control
+    rm -rf "$new" "$control"
+    mkdir -p "$new/DEBIAN" "$control"
+    while read -r deb; do
+        dpkg-deb -x "$apt_dir/archives/$deb" "$new" && dpkg-deb -e "$apt_dir/archives/$deb" "$control/$deb" || return 1
+        dpkg-deb -c "$apt_dir/archives/$deb" | awk -v package="${deb%%_*}" '{ sub(/^\./, "", $6); print package, $6 }' >>"$new/.files"
+    done <"$folder/packages.wanted"
+    cat "$control"/*/shlibs >"$new/DEBIAN/shlibs" 2>/dev/null
+    cat "$control"/*/symbols >"$new/DEBIAN/symbols" 2>/dev/null
+    rm -rf "$control"
+    # Debian 13's packages hold their files under /usr alone, and a system of it has /lib, /bin and
+    # /sbin as links into /usr (the program loader is looked for in /lib).
+    local folder_name
+    for folder_name in bin sbin lib; do
+        [ -e "$new/$folder_name" ] || ln -s "usr/$folder_name" "$new/$folder_name"
+    done
+    # A link to an absolute path would lead a cross linker, or qemu, into this machine's own /usr/lib.
+    find "$new" -type l -lname '/*' -print0 | while IFS= read -r -d '' link; do
+        ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$new$(readlink "$link")")" "$link"
+    done
+    cp "$folder/packages.wanted" "$new/.packages"
+    rm -rf "$target_root"
+    mv "$new" "$target_root"
 }

@@ -13,10 +13,6 @@ namespace detail {
 
 std::string unique_name(const char* prefix) { return prefix + std::to_string(++engine().names); }
 
-std::string plugin_file(const RendererRow& row) {
-    return plugin_library_file(std::string(MVX_OGRE_PLUGIN_DIR "/") + row.plugin);
-}
-
 bool window_away() {
     const Engine& e = engine();
     return !e.focused || e.minimised;

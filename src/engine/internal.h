@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -282,6 +283,13 @@ struct Engine {
 
 Engine& engine();
 Engine* engine_if_open();
+
+// Where the engine finds what it reads (files.cpp): the program's own folder; a file of the game's,
+// beside the program or in its data folder once installed; Ogre's render systems; the typeface.
+std::filesystem::path program_folder();
+std::filesystem::path data_file(const std::string& relative_path);
+std::filesystem::path ogre_plugin_folder();
+std::filesystem::path typeface_file();
 
 // Shared pieces of the engine layer.
 std::string unique_name(const char* prefix);

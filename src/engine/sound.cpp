@@ -145,28 +145,10 @@ void finish_opening_audio() {
     }
 }
 
-std::filesystem::path executable_folder() {
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path{} : exe.parent_path();
-}
-
 bool read_whole(const std::filesystem::path& path, std::uintmax_t size, std::vector<char>& bytes) {
     std::ifstream in(path, std::ios::binary);
     bytes.resize(std::size_t(size));
     return in.read(bytes.data(), std::streamsize(size)) && in.gcount() == std::streamsize(size);
-}
-
-// Beside the program, where a build tree and an unpacked folder keep it; else under share/ beside
-// the program's folder, where an install puts it.
-std::filesystem::path find_data_file(const std::string& relative_path) {
-    const std::filesystem::path folder = executable_folder();
-    std::filesystem::path beside = folder / relative_path;
-    const std::string& data_folder = engine().settings.data_folder;
-    std::error_code error;
-    if (std::filesystem::is_regular_file(beside, error) || data_folder.empty()) return beside;
-    const auto installed = folder.parent_path() / "share" / data_folder / relative_path;
-    return std::filesystem::is_regular_file(installed, error) ? installed : beside;
 }
 
 // The sound's samples as its file holds them; false, said, where the file is no sound SDL reads.
@@ -215,7 +197,7 @@ void close_audio() {
 using namespace detail;
 
 Sound load_sound(const std::string& relative_path) {
-    const std::filesystem::path path = find_data_file(relative_path);
+    const std::filesystem::path path = data_file(relative_path);
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     if (error) {

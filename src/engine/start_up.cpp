@@ -113,7 +113,7 @@ void start_renderer(Engine& e, std::future<unsigned long> sdl_window, std::strin
         if (!window) return;  // SDL's failure says more
         e.gl->make_current(window);
         const RendererRow& row = e.gl->row();
-        const std::string plugin = std::string(MVX_OGRE_PLUGIN_DIR "/") + row.plugin;
+        const std::string plugin = (ogre_plugin_folder() / row.plugin).string();
         try {
             e.root->loadPlugin(plugin);
         } catch (const Ogre::Exception&) {
@@ -244,10 +244,8 @@ void make_scene(Engine& e) {
 void make_resources() {
     Ogre::TextureManager::getSingleton().setDefaultNumMipmaps(0);
     auto& groups = Ogre::ResourceGroupManager::getSingleton();
-    std::string font_dir = MVX_FONT_FILE;
-    font_dir.resize(font_dir.rfind('/'));
     groups.createResourceGroup(resource_group);
-    groups.addResourceLocation(font_dir, "FileSystem", resource_group);
+    groups.addResourceLocation(typeface_file().parent_path().string(), "FileSystem", resource_group);
     groups.initialiseAllResourceGroups();
     start_up_step("scene manager, camera, viewport, resource group");
     create_media();

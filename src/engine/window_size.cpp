@@ -30,8 +30,7 @@ WindowSize& size() { return engine().size; }
 LoadedFont make_font(int pixels) {
     auto font = Ogre::FontManager::getSingleton().create("mvx/hud-font/" + std::to_string(pixels), resource_group);
     font->setType(Ogre::FT_TRUETYPE);
-    std::string file = MVX_FONT_FILE;
-    font->setSource(file.substr(file.rfind('/') + 1));
+    font->setSource(typeface_file().filename().string());
     font->setTrueTypeSize(Ogre::Real(pixels));
     font->setTrueTypeResolution(72);
     font->addCodePointRange({33, 126});  // a space is drawn as a gap, not a glyph
