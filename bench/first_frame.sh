@@ -2,26 +2,36 @@
 # The first picture of the game beside raylib's first-person example and the least an Ogre program
 # does (bench's mvx_bare_ogre), started cold, in turn, each in a fresh Xvfb at 1280x720 with Mesa's
 # shader cache off, and timed from exec to the return of its first buffer swap by
-# bench/swap_clock.c. Prints each run and the medians, and the game's against the others.
+# bench/swap_clock.c. Prints each run and the medians, and the first program's against the others.
 #   bench/first_frame.sh [build folder] [rounds] [game binary] [raylib's example]
+#   bench/first_frame.sh [build folder] [rounds] NAME=PROGRAM NAME=PROGRAM...
 # Defaults: build/bench, 8 rounds, build/release/morvinox, ../shared/peers/fps1280 (built as
-# ../shared/peers/README.md says; a measuring instrument, not part of the project).
+# ../shared/peers/README.md says; a measuring instrument, not part of the project). Given as
+# NAME=PROGRAM, the programs are those alone: the installed game beside the portable one, say.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../scripts/common.sh"
 build=$(cd "${1:-$here/../build/bench}" && pwd)
 rounds=${2:-8}
-game=$(realpath "${3:-$here/../build/release/morvinox}")
-raylib=$(realpath "${4:-$here/../../shared/peers/fps1280}")
 clock=$build/bench/libmvx_swap_clock.so
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 export SDL_AUDIODRIVER=dummy vblank_mode=0 MESA_SHADER_CACHE_DISABLE=true
-names=(game raylib bare_ogre)
-commands=("$game" "$raylib" "$build/bench/mvx_bare_ogre 100")
+if [[ ${3:-} == *=* ]]; then
+    names=() commands=()
+    for pair in "${@:3}"; do
+        names+=("${pair%%=*}")
+        commands+=("$(realpath "${pair#*=}")")
+    done
+else
+    names=(game raylib bare_ogre)
+    commands=("$(realpath "${3:-$here/../build/release/morvinox}")" "$(realpath "${4:-$here/../../shared/peers/fps1280}")"
+              "$build/bench/mvx_bare_ogre 100")
+fi
+count=${#names[@]}
 for round in $(seq "$rounds"); do
-    for i in 0 1 2; do
-        n=$(((round + i) % 3))
+    for i in $(seq 0 $((count - 1))); do
+        n=$(((round + i) % count))
         start_display 1280x720
         # shellcheck disable=SC2086 # the command's words
         (cd "$(dirname "${commands[$n]%% *}")" && DISPLAY=$display LD_PRELOAD=$clock MVX_SWAP_FRAMES=1 \
@@ -39,6 +49,7 @@ for line in open(sys.argv[1]):
 for name in sys.argv[2:]:
     values = runs.get(name, [])
     print(f"{name:10} median {statistics.median(values):7.1f} ms  runs: " + " ".join(f"{v:.0f}" for v in values))
-game, raylib, bare = (statistics.median(runs[n]) for n in sys.argv[2:])
-print(f"game / raylib {game / raylib:.2f}   game / bare Ogre {game / bare:.2f}   raylib / bare Ogre {raylib / bare:.2f}")
+first, *others = sys.argv[2:]
+print("   ".join(f"{first} / {other} {statistics.median(runs[first]) / statistics.median(runs[other]):.2f}"
+                 for other in others))
 PY
