@@ -116,8 +116,10 @@ def drivers_cache(path):
 
 
 def covers_centre(run):
-    # The shot flies from the exact centre: the enemy must cover it with room to spare.
-    return run[0] + 3 <= CX <= run[1] - 3
+    # The shot flies from the exact centre: the enemy must cover it with room to spare. Where one
+    # enemy stands just behind another's edge, the sliver of it seen there is no target: the shot
+    # would take either, and three hits on two enemies kill neither.
+    return run[0] + 6 <= CX <= run[1] - 6
 
 
 # --- The session ----------------------------------------------------------------------------
