@@ -18,7 +18,7 @@ mvx_tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # The libraries the game is built against, for the machine it runs on: in a cross-build, of the
 # target's architecture (scripts/cross-check).
-build_libraries=(libsdl2-dev libx11-dev libxext-dev)
+build_libraries=(libsdl2-dev libx11-dev libxext-dev libxrandr-dev)
 # The build's tools and the typeface the game draws with, on the machine that builds it.
 build_tools=(cmake g++ make pkg-config librsvg2-bin python3 fonts-dejavu-core)
 # All the game's build needs, with the software renderer it is tried on.
@@ -27,7 +27,7 @@ build_packages=("${build_tools[@]}" libgl1-mesa-dri "${build_libraries[@]}")
 # game's window, the packaging checks, and the house rules' formatter and linter.
 test_packages=(googletest libgtest-dev libgmock-dev xvfb xauth xdotool imagemagick tesseract-ocr x11-utils
                dpkg-dev file desktop-file-utils appstream lintian man-db clang-format-19 clang-tidy-19
-               glslang-tools openbox x11-xserver-utils)
+               glslang-tools openbox x11-xserver-utils x11-xkb-utils)
 
 # Whether an Ogre to build against is installed: any release's development package (libogre-14-dev,
 # libogre-1.12-dev...) or an Ogre built from source under /usr/local. The two packages conflict, so

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +82,78 @@ TEST(WindowFit, ASizeAskedForIsKeptWhateverTheScreen) {
         EXPECT_GE(p.client.x, 0);
         EXPECT_GE(p.client.y, 0);
     }
+}
+
+// Desks of two monitors, as RandR reports them: a 1920x1080 monitor and a 1366x768 laptop screen
+// beside it or below it, on one X screen.
+using engine::Monitor;
+const Monitor monitor{{0, 0, 1920, 1080}, true};
+const Monitor laptop_beside{{1920, 0, 1366, 768}, false};
+const Monitor laptop_below{{0, 1080, 1366, 768}, false};
+
+TEST(WindowFit, OpensWhollyOnTheMonitorUnderThePointerOrElseThePrimaryOne) {
+    struct Case {
+        const char* name;
+        std::vector<Monitor> monitors;
+        int pointer_x, pointer_y;
+        std::optional<ScreenRect> work_area;  // over the whole X screen, as EWMH has it
+        ScreenRect client;
+    };
+    const Case desks[] = {
+        {"pointer on the laptop beside", {monitor, laptop_beside}, 2500, 300, {}, {1963, 24, 1280, 720}},
+        {"pointer on the monitor", {monitor, laptop_beside}, 100, 100, {}, {320, 180, 1280, 720}},
+        {"pointer on the laptop below", {monitor, laptop_below}, 10, 1500, {}, {43, 1104, 1280, 720}},
+        // Below the laptop beside, on neither: the primary monitor.
+        {"pointer in the dead corner", {laptop_beside, monitor}, 3000, 1000, {}, {320, 180, 1280, 720}},
+        // A window manager's work area spans every monitor; on each it is that monitor, less panels.
+        {"a work area over both",
+         {monitor, laptop_beside},
+         2500,
+         300,
+         ScreenRect{0, 0, 3286, 1080},
+         {1963, 24, 1280, 720}},
+        {"a panel along the whole bottom",
+         {monitor, laptop_below},
+         10,
+         1500,
+         ScreenRect{0, 0, 1920, 1816},
+         {43, 1088, 1280, 720}},
+    };
+    for (const Case& c : desks) {
+        SCOPED_TRACE(c.name);
+        const auto opening = engine::monitor_for_opening(c.monitors, c.pointer_x, c.pointer_y);
+        ASSERT_TRUE(opening);
+        const ScreenRect usable = engine::free_area(*opening, c.work_area);
+        const engine::WindowPlacement p = engine::place_window(usable, 1, {});
+        EXPECT_EQ(p.client, c.client);
+        EXPECT_TRUE(engine::wholly_on_a_monitor(c.monitors, p.frame));
+    }
+    EXPECT_FALSE(engine::monitor_for_opening(std::vector<Monitor>{}, 0, 0))
+        << "no monitors: the one screen, as SDL has it";
+}
+
+TEST(WindowFit, AWindowIsOnTheMonitorThatHoldsMostOfItOrTheNearest) {
+    const std::vector<Monitor> desk{monitor, laptop_beside};
+    // Across the seam: where most of it is.
+    EXPECT_EQ(engine::monitor_holding(desk, {1003, 187, 1280, 720}), monitor.area);
+    EXPECT_EQ(engine::monitor_holding(desk, {1700, 100, 1280, 720}), laptop_beside.area);
+    // Off every monitor, as a laptop's screen that is gone leaves it: the nearest.
+    EXPECT_EQ(engine::monitor_holding(std::vector<Monitor>{monitor}, {2000, 100, 1280, 720}), monitor.area);
+    EXPECT_EQ(engine::monitor_holding(desk, {2500, 900, 400, 100}), laptop_beside.area);
+    EXPECT_FALSE(engine::monitor_holding(std::vector<Monitor>{}, {0, 0, 10, 10}));
+}
+
+TEST(WindowFit, AWindowLeftOffTheMonitorsMovesWhollyOntoOneAsLittleAsItMust) {
+    // The laptop beside is gone: its window, 1280x720 with a title bar, comes onto the monitor.
+    const FrameExtents frame = title_bar;
+    const engine::WindowPlacement back = engine::move_into(monitor.area, {1963, 48, 1280, 720}, frame, 1);
+    EXPECT_EQ(back.client, (ScreenRect{639, 48, 1280, 720}));
+    EXPECT_TRUE(engine::wholly_on_a_monitor(std::vector<Monitor>{monitor}, back.frame));
+    // Too large for what remains: as large as it lets it be, as at an opening there.
+    const engine::WindowPlacement shrunk = engine::move_into(laptop_beside.area, {0, 0, 1920, 1080}, frame, 1);
+    EXPECT_LE(shrunk.frame.width, laptop_beside.area.width);
+    EXPECT_LE(shrunk.frame.height, laptop_beside.area.height);
+    EXPECT_TRUE(engine::wholly_on_a_monitor(std::vector<Monitor>{laptop_beside}, shrunk.frame));
 }
 
 }  // namespace

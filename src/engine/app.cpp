@@ -2,7 +2,10 @@
 // and closed in start_up.cpp, its frames run in frame_loop.cpp, its events come in events.cpp.
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 #include <string>
+#include <vector>
 
 #include "desktop.h"
 #include "internal.h"
@@ -54,6 +57,70 @@ bool fullscreen() {
 
 namespace detail {
 
+namespace {
+
+// Where the game draws in the window now, in the screen's coordinates.
+ScreenRect client_rect(SDL_Window* window) {
+    ScreenRect r;
+    SDL_GetWindowPosition(window, &r.x, &r.y);
+    SDL_GetWindowSize(window, &r.width, &r.height);
+    return r;
+}
+
+// The monitor the window is on, whole: what full screen covers. SDL's display where RandR says
+// nothing.
+ScreenRect monitor_of_window(const Engine& e) {
+    if (const auto monitor = monitor_holding(e.desktop.monitors, client_rect(e.sdl_window))) return *monitor;
+    SDL_Rect screen{};
+    SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(e.sdl_window)), &screen);
+    return {screen.x, screen.y, screen.w, screen.h};
+}
+
+void cover(SDL_Window* window, ScreenRect monitor) {
+    SDL_SetWindowPosition(window, monitor.x, monitor.y);
+    SDL_SetWindowSize(window, monitor.width, monitor.height);
+    raise_window(window);
+}
+
+// A window the monitors' change left off every monitor (a lid closed, a cable pulled) comes back
+// wholly onto the one that holds most of it, or the nearest, into what its panels leave free.
+void bring_onto_a_monitor(Engine& e) {
+    if (e.desktop.monitors.empty()) return;
+    FrameExtents frame;
+    SDL_GetWindowBordersSize(e.sdl_window, &frame.top, &frame.left, &frame.bottom, &frame.right);
+    const ScreenRect client = client_rect(e.sdl_window);
+    const ScreenRect outer{client.x - frame.left, client.y - frame.top, client.width + frame.left + frame.right,
+                           client.height + frame.top + frame.bottom};
+    if (wholly_on_a_monitor(e.desktop.monitors, outer)) return;
+    const auto monitor = monitor_holding(e.desktop.monitors, outer);
+    const WindowPlacement place = move_into(free_area(*monitor, e.desktop.work_area), client, frame, e.desktop.scale);
+    SDL_SetWindowSize(e.sdl_window, place.client.width, place.client.height);
+    SDL_SetWindowPosition(e.sdl_window, place.client.x, place.client.y);
+}
+
+}  // namespace
+
+void follow_monitors() {
+    Engine& e = engine();
+    const auto now = std::chrono::steady_clock::now();
+    if (now < e.monitors_asked_at + std::chrono::seconds(1)) return;
+    e.monitors_asked_at = now;
+    if (std::vector<Monitor> monitors = monitors_now(e.sdl_window); monitors != e.desktop.monitors) {
+        e.desktop.monitors = std::move(monitors);
+        e.desktop.work_area = work_area_now(e.sdl_window);
+        e.monitors_changed = true;
+        // Full screen by hand covers the monitor it is on at its new size, or the one nearest where it
+        // was; a window manager's full screen is the window manager's.
+        if (e.fullscreen && e.fullscreen_by_hand && !e.desktop.monitors.empty())
+            cover(e.sdl_window, monitor_of_window(e));
+    }
+    // The window itself, once it is one again: where it comes back to may be on no monitor now.
+    if (e.monitors_changed && !engine::fullscreen()) {
+        e.monitors_changed = false;
+        bring_onto_a_monitor(e);
+    }
+}
+
 void toggle_fullscreen() {
     Engine& e = engine();
     // Asked afresh: a window manager may have taken the window out of full screen by itself.
@@ -62,11 +129,8 @@ void toggle_fullscreen() {
         SDL_GetWindowSize(e.sdl_window, &e.windowed.w, &e.windowed.h);
         e.fullscreen_by_hand = !window_manager_makes_fullscreen(e.sdl_window);
         if (e.fullscreen_by_hand) {
-            SDL_Rect screen{};
-            SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(e.sdl_window)), &screen);
-            SDL_SetWindowPosition(e.sdl_window, screen.x, screen.y);
-            SDL_SetWindowSize(e.sdl_window, screen.w, screen.h);
-            raise_window(e.sdl_window);
+            e.desktop.monitors = monitors_now(e.sdl_window);
+            cover(e.sdl_window, monitor_of_window(e));
         } else {
             SDL_SetWindowFullscreen(e.sdl_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
         }
@@ -75,6 +139,8 @@ void toggle_fullscreen() {
         if (e.fullscreen_by_hand) {
             SDL_SetWindowSize(e.sdl_window, e.windowed.w, e.windowed.h);
             SDL_SetWindowPosition(e.sdl_window, e.windowed.x, e.windowed.y);
+            // Where it was may be on no monitor now.
+            if (std::exchange(e.monitors_changed, false)) bring_onto_a_monitor(e);
         } else {
             SDL_SetWindowFullscreen(e.sdl_window, 0);
         }

@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/extensions/Xge.h>
+#include <X11/extensions/Xrandr.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -130,6 +131,33 @@ FrameExtents expected_frame(SDL_Window* window, const X11Window& x) {
     }
 }
 
+// RandR 1.5's monitors: the outputs that show a part of the screen, and any a desktop set up by hand
+// (xrandr --setmonitor), which a desktop of two monitors on one output, or a virtual one, has.
+std::vector<Monitor> read_monitors(Display* display) {
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    std::vector<Monitor> monitors;
+    if (!XRRQueryExtension(display, &event_base, &error_base) || !XRRQueryVersion(display, &major, &minor) ||
+        major * 100 + minor < 105)
+        return monitors;
+    int count = 0;
+    XRRMonitorInfo* info = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
+    for (int i = 0; i < count; ++i)
+        if (info[i].width > 0 && info[i].height > 0)
+            monitors.push_back({{info[i].x, info[i].y, info[i].width, info[i].height}, info[i].primary != 0});
+    if (info) XRRFreeMonitors(info);
+    return monitors;
+}
+
+// What the desktop's panels leave free of the screen on its current desktop, as EWMH says it.
+std::optional<ScreenRect> read_work_area(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    const std::vector<long> areas = property(display, root, "_NET_WORKAREA", XA_CARDINAL);
+    const std::vector<long> current = property(display, root, "_NET_CURRENT_DESKTOP", XA_CARDINAL);
+    const std::size_t at = 4 * std::size_t(current.empty() ? 0 : std::max(0L, current[0]));
+    if (areas.size() < at + 4 || areas[at + 2] <= 0 || areas[at + 3] <= 0) return std::nullopt;
+    return ScreenRect{int(areas[at]), int(areas[at + 1]), int(areas[at + 2]), int(areas[at + 3])};
+}
+
 // Xlib calls its I/O error handler with no word of the caller's: the line it says is kept here.
 std::string display_lost_line;
 
@@ -171,13 +199,34 @@ Desktop read_desktop(const StartUpConnection& connection) {
     if (!display) return {};
     Desktop desktop = window_manager(display);
     desktop.scale = desktop_scale(xft_dpi(display));
+    desktop.monitors = read_monitors(display);
+    desktop.work_area = read_work_area(display);
     return desktop;
 }
 
 WindowPlacement placement_for(int width, int height, const Desktop& desktop, FrameExtents frame) {
-    SDL_Rect usable{0, 0, design_width, design_height};
-    SDL_GetDisplayUsableBounds(display_under_pointer(), &usable);
-    return place_window({usable.x, usable.y, usable.w, usable.h}, desktop.scale, frame, width, height);
+    SDL_Point pointer{};
+    SDL_GetGlobalMouseState(&pointer.x, &pointer.y);
+    ScreenRect usable{0, 0, design_width, design_height};
+    if (const auto monitor = monitor_for_opening(desktop.monitors, pointer.x, pointer.y)) {
+        usable = free_area(*monitor, desktop.work_area);
+    } else {
+        // Where RandR says nothing, SDL's display under the pointer, less the panels on it.
+        SDL_Rect bounds{usable.x, usable.y, usable.width, usable.height};
+        SDL_GetDisplayUsableBounds(display_under_pointer(), &bounds);
+        usable = {bounds.x, bounds.y, bounds.w, bounds.h};
+    }
+    return place_window(usable, desktop.scale, frame, width, height);
+}
+
+std::vector<Monitor> monitors_now(SDL_Window* window) {
+    const X11Window x = x11_of(window);
+    return x.display ? read_monitors(x.display) : std::vector<Monitor>{};
+}
+
+std::optional<ScreenRect> work_area_now(SDL_Window* window) {
+    const X11Window x = x11_of(window);
+    return x.display ? read_work_area(x.display) : std::nullopt;
 }
 
 void set_window_icon(SDL_Window* window) {

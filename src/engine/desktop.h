@@ -4,7 +4,9 @@
 // frame, what the window manager does for it. This room (with the renderer's GLX context beside
 // it) is the one that talks to Xlib; every other file asks it in the engine's own words.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/math.h"
 #include "window_fit.h"
@@ -45,6 +47,10 @@ private:
 
 struct Desktop {
     double scale = 1;  // Xft.dpi over 96
+    // The monitors the screen is made of (none where RandR says nothing: the one screen then), and
+    // what the desktop's panels leave free of the screen (EWMH's work area), where it says.
+    std::vector<Monitor> monitors;
+    std::optional<ScreenRect> work_area;
     // An EWMH window manager, and which of its requests the game uses.
     bool window_manager = false;
     bool tells_frame_extents = false;  // _NET_REQUEST_FRAME_EXTENTS
@@ -55,9 +61,14 @@ struct Desktop {
 // window behind, and asking it is an X error.
 Desktop read_desktop(const StartUpConnection& connection);
 
-// Where the window opens on the display under the pointer, its frame as given: at `width` by
+// Where the window opens on the monitor under the pointer, its frame as given: at `width` by
 // `height`, or the desktop's own size for 0 by 0.
 WindowPlacement placement_for(int width, int height, const Desktop& desktop, FrameExtents frame);
+
+// The monitors as RandR tells them now, and the work area, asked on SDL's connection, for a window
+// that follows them while the game runs.
+std::vector<Monitor> monitors_now(SDL_Window* window);
+std::optional<ScreenRect> work_area_now(SDL_Window* window);
 
 // For a window SDL has made but not yet shown: the game's icon; the colour it shows until the
 // first frame (written once to the X server before that frame needs it to be); then the smallest

@@ -33,14 +33,15 @@ bool toggles_fullscreen(const SDL_Keysym& key) {
     return key.sym == SDLK_F11 || (enter && (key.mod & KMOD_ALT) && !(key.mod & (KMOD_CTRL | KMOD_SHIFT | KMOD_GUI)));
 }
 
-// A press reaches the controller, then the game; a release reaches the game as "<key> up".
-void press(std::string_view name) {
-    player_event(name, true);
+// A press reaches the controller by the key's place, then the game by its name; a release reaches
+// the game as "<key> up".
+void press(SDL_Scancode key, std::string_view name) {
+    player_key(key, true);
     if (engine().input_hook) engine().input_hook(name);
 }
 
-void release(std::string_view key, std::string_view event_name) {
-    player_event(key, false);
+void release(SDL_Scancode key, std::string_view event_name) {
+    player_key(key, false);
     if (engine().input_hook) engine().input_hook(event_name);
 }
 
@@ -92,13 +93,9 @@ void poll_events() {
             case SDL_KEYDOWN:
                 if (event.key.repeat) break;
                 if (toggles_fullscreen(event.key.keysym)) toggle_fullscreen();
-                press(event_name_of_key(event.key.keysym.sym));
+                press(event.key.keysym.scancode, event_name_of_key(event.key.keysym.sym));
                 break;
-            case SDL_KEYUP: {
-                const std::string key = event_name_of_key(event.key.keysym.sym);
-                release(key, key + " up");
-                break;
-            }
+            case SDL_KEYUP: release(event.key.keysym.scancode, event_name_of_key(event.key.keysym.sym) + " up"); break;
             case SDL_MOUSEMOTION:
                 if (SDL_GetRelativeMouseMode()) {
                     e.player.look_dx += event.motion.xrel;
@@ -134,12 +131,16 @@ void poll_events() {
 
 using namespace detail;
 
+// A key's name is taken as the key at that letter's place on a US keyboard, as the controller
+// takes it.
 void inject_input(std::string_view name) {
     const bool is_release = name.size() > 3 && name.substr(name.size() - 3) == " up";
+    const std::string key(is_release ? name.substr(0, name.size() - 3) : name);
+    const SDL_Scancode place = SDL_GetScancodeFromName(key.c_str());
     if (is_release)
-        release(name.substr(0, name.size() - 3), name);
+        release(place, name);
     else
-        press(name);
+        press(place, name);
 }
 
 void inject_mouse_motion(int dx, int dy) {

@@ -105,6 +105,7 @@ int run() {
         poll_events();
         if (e.quit) break;
         give_back_memory_if_due();
+        follow_monitors();
         if (e.display_changed) {
             e.display_changed = false;
             follow_display();

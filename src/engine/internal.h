@@ -25,6 +25,7 @@
 #include "engine/hud.h"
 #include "engine/math.h"
 #include "engine/scene.h"
+#include "desktop.h"
 #include "engine/test_driver.h"
 #include "ogre_versions.h"
 #include "renderer.h"
@@ -229,6 +230,9 @@ struct Audio {
 struct Engine {
     AppSettings settings;
     DriverSettings driver;
+    Desktop desktop;  // as the start-up found it; its monitors as they are followed since
+    std::chrono::steady_clock::time_point monitors_asked_at;
+    bool monitors_changed = false;  // since the window was last brought onto one
     WindowSettings window_settings;
     SDL_Window* sdl_window = nullptr;
     std::unique_ptr<GlContext> gl;  // the renderer's context and display connection
@@ -332,7 +336,8 @@ void set_material_colour(const Ogre::MaterialPtr& material, Colour colour);
 void advance_scene();  // tweens, then delayed destructions, at the engine clock
 void destroy_all_objects();
 void advance_player(double frame_time);
-void player_event(std::string_view name, bool pressed);
+// A key at its place on the keyboard (its scancode), pressed or let go, for walking.
+void player_key(SDL_Scancode key, bool pressed);
 void release_held_keys();
 double height_of_16_9_area(double width, double height);  // the largest 16:9 area inside
 double text_area_height();                                // pixels: the height of the largest 16:9 area in the window
@@ -366,9 +371,12 @@ void destroy_hud();
 // and no controller does either.
 bool window_away();
 void apply_mouse_lock();
-// Full screen and back to the window as it was: asked of the window manager, or, on a bare X
-// server (a kiosk), done by hand.
+// Full screen on the monitor the window is on, and back to the window as it was: asked of the
+// window manager, or, on a bare X server (a kiosk), done by hand.
 void toggle_fullscreen();
+// The monitors asked for once a second: a window the change left off every monitor comes back
+// onto one, and a full-screen one covers its monitor at its new size, or the one that remains.
+void follow_monitors();
 void apply_window_extras();  // after the window settings change
 void release_exit_button();  // the pointer is held: the button is neither under it nor pressed
 void layout_window_extras();

@@ -55,17 +55,23 @@ double floor_distance(const PlayerState& p, Vec3 at) {
 
 }  // namespace
 
-void player_event(std::string_view name, bool pressed) {
+// Walking is bound to the keys' places, not to what they print: the four at W A S D's places on a
+// US keyboard walk on every layout (Z Q S D on a French one, the comma, A, O and E keys on Dvorak),
+// as the arrows do.
+void player_key(SDL_Scancode key, bool pressed) {
     PlayerState& p = state();
     int direction = -1;
-    if (name == "w" || name == "up")
-        direction = 0;
-    else if (name == "s" || name == "down")
-        direction = 1;
-    else if (name == "a" || name == "left")
-        direction = 2;
-    else if (name == "d" || name == "right")
-        direction = 3;
+    switch (key) {
+        case SDL_SCANCODE_W:
+        case SDL_SCANCODE_UP: direction = 0; break;
+        case SDL_SCANCODE_S:
+        case SDL_SCANCODE_DOWN: direction = 1; break;
+        case SDL_SCANCODE_A:
+        case SDL_SCANCODE_LEFT: direction = 2; break;
+        case SDL_SCANCODE_D:
+        case SDL_SCANCODE_RIGHT: direction = 3; break;
+        default: break;
+    }
     if (direction >= 0) p.held[std::size_t(direction)] = pressed;
 }
 

@@ -178,7 +178,8 @@ void open_window_and_renderer(Engine& e) {
     unsigned long window = 0;
     {
         const StartUpConnection connection;
-        const Desktop desktop = read_desktop(connection);
+        e.desktop = read_desktop(connection);
+        const Desktop& desktop = e.desktop;
         const ProbeErrorTrap probe_errors;
         std::promise<unsigned long> sdl_window;
         std::thread renderer(start_renderer, std::ref(e), sdl_window.get_future(), std::ref(renderer_failure));

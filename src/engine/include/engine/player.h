@@ -1,7 +1,8 @@
 #pragma once
 // The first-person controller: a player object carrying the camera at eye height.
-// It walks with W A S D or the arrow keys relative to its heading, turns with the mouse while
-// the mouse is locked (yaw on the body, pitch on the camera), and falls onto colliders below it.
+// It walks with the keys at W A S D's places (on any layout) or the arrow keys relative to its
+// heading, turns with the mouse while the mouse is locked (yaw on the body, pitch on the camera),
+// and falls onto colliders below it.
 // A game controller's left stick walks and its right stick looks, under the same conditions.
 
 #include "engine/math.h"
