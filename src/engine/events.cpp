@@ -119,6 +119,9 @@ void poll_events() {
             case SDL_CONTROLLERAXISMOTION:
             case SDL_CONTROLLERBUTTONDOWN:
             case SDL_CONTROLLERBUTTONUP: gamepad_event(event); break;
+            case SDL_AUDIODEVICEREMOVED:
+                if (!event.adevice.iscapture) audio_device_removed(event.adevice.which);
+                break;
             case SDL_MOUSEWHEEL:
                 if (event.wheel.y != 0) button_event(event.wheel.y > 0 ? "scroll up" : "scroll down");
                 break;

@@ -106,6 +106,7 @@ int run() {
         if (e.quit) break;
         give_back_memory_if_due();
         follow_monitors();
+        follow_audio();
         if (e.display_changed) {
             e.display_changed = false;
             follow_display();
@@ -148,6 +149,7 @@ int run() {
 void step_frame(double frame_time, bool draw) {
     poll_events();
     give_back_memory_if_due();
+    follow_audio();
     if (paused()) {
         show_pause_mark(true);
         if (draw) draw_frame();

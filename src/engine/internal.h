@@ -211,7 +211,8 @@ struct Voice {
     std::uint64_t started = 0;  // the how-manieth play it is, to find the oldest
 };
 
-// The sound (sound.cpp). The voices are the audio thread's while the device is unlocked.
+// The sound (sound.cpp). The voices are the audio thread's while the device is unlocked; the
+// device, its format and the sounds' conversions are the opener's while it runs.
 struct Audio {
     std::vector<LoadedSound> sounds;  // a Sound is an index into it
     SDL_AudioDeviceID device = 0;
@@ -222,8 +223,16 @@ struct Audio {
     // An SDL thread, not a std::thread: SDL frees what it keeps for each of its own threads (the
     // error text, for one) when they end, and only for those.
     SDL_Thread* opener = nullptr;
+    SDL_atomic_t opener_done{};
     bool tried = false;  // the device has been, or is being, opened
-    bool open = false;
+    bool open = false;   // sound plays
+    bool quiet = false;  // a try again: what fails is not said again
+    bool lost = false;   // the device it played on went
+    std::chrono::steady_clock::time_point next_try{}, next_check{};
+    // Buffers the audio thread has mixed, and how often in a row the main thread found no new one.
+    SDL_atomic_t mixes{};
+    int mixes_seen = 0;
+    int quiet_checks = 0;
     long plays = 0;
 };
 
@@ -386,8 +395,12 @@ void destroy_window_extras();
 // Shows or hides the pause mark; asks for a redraw when that changes what is seen.
 void show_pause_mark(bool shown);
 ObjectSlot* find(SceneObject object);
-// Opens the audio device in the background, once the first frame is on screen.
+// Opens the audio device in the background, once the first frame is on screen; and follows it,
+// each frame: a device that goes is said gone, and the default one asked for again until there is
+// one, with no frame ever waiting for it.
 void start_audio();
+void follow_audio();
+void audio_device_removed(SDL_AudioDeviceID device);
 void close_audio();
 // Game controllers: opened as they are plugged in, closed as they go.
 void start_gamepads();  // after the first frame, as the audio device is

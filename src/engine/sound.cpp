@@ -64,6 +64,7 @@ void normal_audio_priority() {
 void mix(void* userdata, Uint8* stream, int length) {
     normal_audio_priority();
     Audio& a = *static_cast<Audio*>(userdata);
+    SDL_AtomicIncRef(&a.mixes);
     std::memset(stream, a.format.silence, std::size_t(length));
     for (Voice& voice : a.voices) {
         if (voice.sound < 0) continue;
@@ -98,13 +99,12 @@ void convert(LoadedSound& sound, const SDL_AudioSpec& to) {
     sound.converted.resize(std::size_t(cvt.len_cvt));
 }
 
-// Opens the device and converts every sound loaded so far for it; on the opener thread, or on the
-// main thread when nothing has started the opener.
-void open_audio() {
-    Audio& a = audio();
+// Opens the device and converts every sound loaded so far for it, on the opener thread. The
+// reasons it cannot are said the first time only: a try again, while there is no device, is quiet.
+void open_audio(Audio& a) {
     quiet_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        say("no audio device (%s); playing without sound", SDL_GetError());
+        if (!a.quiet) say("no audio device (%s); playing without sound", SDL_GetError());
         return;
     }
     SDL_AudioSpec wanted{};
@@ -117,13 +117,11 @@ void open_audio() {
     a.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &a.format,
                                    SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (!a.device) {
-        say("cannot open the audio device (%s); playing without sound", SDL_GetError());
+        if (!a.quiet) say("cannot open the audio device (%s); playing without sound", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
     for (LoadedSound& sound : a.sounds) convert(sound, a.format);
-    a.open = true;
-    SDL_PauseAudioDevice(a.device, 0);
 }
 
 // Without a session runtime folder the PulseAudio client keeps its files under HOME, and the
@@ -132,17 +130,56 @@ void choose_audio_driver() {
     if (!std::getenv("XDG_RUNTIME_DIR") && !std::getenv("SDL_AUDIODRIVER")) SDL_SetHint(SDL_HINT_AUDIODRIVER, "alsa");
 }
 
-// After this, the opener is done and its results are the main thread's.
-void finish_opening_audio() {
-    Audio& a = audio();
-    if (a.opener) {
-        SDL_WaitThread(a.opener, nullptr);
-        a.opener = nullptr;
-    } else if (!a.tried) {
-        a.tried = true;
-        choose_audio_driver();
-        open_audio();
+// The opener started, on a thread of its own: asking for a device can take a tenth of a second, or
+// the sound server's time, which no frame waits for.
+void start_opener(Audio& a) {
+    SDL_AtomicSet(&a.opener_done, 0);
+    a.opener = SDL_CreateThread(
+        [](void* audio) {
+            Audio& opening = *static_cast<Audio*>(audio);
+            open_audio(opening);
+            SDL_AtomicSet(&opening.opener_done, 1);
+            return 0;
+        },
+        "mvx audio", &a);
+    if (!a.opener) {  // no thread to be had: opened here
+        open_audio(a);
+        SDL_AtomicSet(&a.opener_done, 1);
     }
+}
+
+// The opener's work taken over once it is done: the device plays from now on, or is asked for again
+// a moment later.
+void finish_opening(Audio& a) {
+    if (a.opener) SDL_WaitThread(a.opener, nullptr);
+    a.opener = nullptr;
+    if (!a.device) {
+        a.next_try = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        return;
+    }
+    a.open = true;
+    a.mixes_seen = SDL_AtomicGet(&a.mixes);
+    a.quiet_checks = 0;
+    SDL_PauseAudioDevice(a.device, 0);
+    if (a.lost)
+        say("the audio device is back; playing with sound");
+    else if (a.quiet)
+        say("an audio device is there now; playing with sound");
+    a.lost = false;
+}
+
+// The device the game played on has gone: said once, played on without sound, asked for again soon.
+// SDL's audio is closed whole, so that the next try starts afresh, as a sound server that restarts
+// wants.
+void lose_device(Audio& a, const char* why) {
+    say("the audio device is gone (%s); playing without sound until it is back", why);
+    SDL_CloseAudioDevice(a.device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    a.device = 0;
+    a.open = false;
+    a.voices = {};
+    a.quiet = a.lost = true;
+    a.next_try = std::chrono::steady_clock::now() + std::chrono::seconds(1);
 }
 
 bool read_whole(const std::filesystem::path& path, std::uintmax_t size, std::vector<char>& bytes) {
@@ -172,13 +209,39 @@ void start_audio() {
     if (a.tried) return;
     a.tried = true;
     choose_audio_driver();
-    a.opener = SDL_CreateThread(
-        [](void*) {
-            open_audio();
-            return 0;
-        },
-        "mvx audio", nullptr);
-    if (!a.opener) open_audio();  // no thread to be had: open it here
+    start_opener(a);
+}
+
+void follow_audio() {
+    Audio& a = audio();
+    if (!a.tried) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (a.opener) {
+        if (SDL_AtomicGet(&a.opener_done)) finish_opening(a);
+        return;
+    }
+    if (!a.open) {
+        // No device, or none since it went: asked for again every two seconds, quietly, until one is there.
+        if (now >= a.next_try) {
+            a.quiet = true;
+            start_opener(a);
+        }
+        return;
+    }
+    // A device that stops taking sound without a word from SDL: its audio thread mixes no more. Asked
+    // every half second, and gone after four askings without a mix (the whole process held still, as
+    // a debugger holds it, counts once).
+    if (now < a.next_check) return;
+    a.next_check = now + std::chrono::milliseconds(500);
+    const int mixes = SDL_AtomicGet(&a.mixes);
+    a.quiet_checks = mixes == a.mixes_seen ? a.quiet_checks + 1 : 0;
+    a.mixes_seen = mixes;
+    if (a.quiet_checks >= 4) lose_device(a, "it has taken no sound for two seconds");
+}
+
+void audio_device_removed(SDL_AudioDeviceID device) {
+    Audio& a = audio();
+    if (a.open && device == a.device) lose_device(a, "SDL has it removed: its sound server went, or it was unplugged");
 }
 
 void close_audio() {
@@ -221,10 +284,10 @@ Sound load_sound(const std::string& relative_path) {
     sound.path = path;
     if (!decode(sound, file)) return {};
     Audio& a = audio();
-    // Once the device is open, or while the opener is at work, a new sound is converted here.
-    if (a.tried) {
-        finish_opening_audio();
-        if (!a.open) return {};
+    // Loaded once the opener has begun: it is let finish, and the sound converted here for the
+    // device it opened, under the device's lock.
+    if (a.opener) finish_opening(a);
+    if (a.device) {
         convert(sound, a.format);
         SDL_LockAudioDevice(a.device);
         a.sounds.push_back(std::move(sound));
@@ -235,12 +298,11 @@ Sound load_sound(const std::string& relative_path) {
     return Sound{int(a.sounds.size() - 1)};
 }
 
+// Never waits for the device: a shot while there is none, or while it is being opened, is not heard.
 void Sound::play() const {
     Audio& a = audio();
     ++a.plays;
-    if (id < 0 || std::size_t(id) >= a.sounds.size()) return;
-    finish_opening_audio();
-    if (!a.open || a.sounds[std::size_t(id)].converted.empty()) return;
+    if (id < 0 || std::size_t(id) >= a.sounds.size() || !a.open || a.sounds[std::size_t(id)].converted.empty()) return;
     SDL_LockAudioDevice(a.device);
     // A free voice, or where every one is busy, the oldest play cut short rather than this one
     // dropped.

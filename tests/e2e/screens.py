@@ -95,11 +95,12 @@ class Desktop:
 
 
 class Game:
-    def __init__(self, binary, desktop, out, name):
+    def __init__(self, binary, desktop, out, name, environment=None):
         self.desktop = desktop
         self.home = tempfile.mkdtemp(prefix="mvx-home-")
         self.errors = os.path.join(out, name + ".err")
         env = dict(desktop.env, HOME=self.home, SDL_AUDIODRIVER="dummy")
+        env.update(environment or {})
         self.process = subprocess.Popen([binary], cwd=self.home, env=env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=open(self.errors, "wb"), start_new_session=True)
         deadline = time.monotonic() + 30
