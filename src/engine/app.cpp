@@ -85,14 +85,13 @@ void cover(SDL_Window* window, ScreenRect monitor) {
 // A window the monitors' change left off every monitor (a lid closed, a cable pulled) comes back
 // wholly onto the one that holds most of it, or the nearest, into what its panels leave free.
 void bring_onto_a_monitor(Engine& e) {
-    if (e.desktop.monitors.empty()) return;
     FrameExtents frame;
     SDL_GetWindowBordersSize(e.sdl_window, &frame.top, &frame.left, &frame.bottom, &frame.right);
     const ScreenRect client = client_rect(e.sdl_window);
     const ScreenRect outer{client.x - frame.left, client.y - frame.top, client.width + frame.left + frame.right,
                            client.height + frame.top + frame.bottom};
-    if (wholly_on_a_monitor(e.desktop.monitors, outer)) return;
     const auto monitor = monitor_holding(e.desktop.monitors, outer);
+    if (!monitor || wholly_on_a_monitor(e.desktop.monitors, outer)) return;
     const WindowPlacement place = move_into(free_area(*monitor, e.desktop.work_area), client, frame, e.desktop.scale);
     SDL_SetWindowSize(e.sdl_window, place.client.width, place.client.height);
     SDL_SetWindowPosition(e.sdl_window, place.client.x, place.client.y);
