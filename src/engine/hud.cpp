@@ -1,5 +1,6 @@
 // HUD texts: TrueType text on Ogre's overlays, rasterised at the exact pixel size it is drawn
-// at and placed on whole pixels, so it stays crisp at any window size.
+// at and placed on whole pixels, so it stays crisp at any window size. The fonts themselves are
+// what the window's size holds (window_size.cpp).
 
 #include "internal.h"
 
