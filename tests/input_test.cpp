@@ -51,6 +51,50 @@ TEST_F(Input, RestartThenAClickFiresInTheNewGame) {
     EXPECT_EQ(mvx::player_hp, 100) << "a second r plays on";
 }
 
+// Keyboards of other layouts: a key walks by where it is, and reaches the game by what it prints.
+TEST_F(Input, KeysWalkByTheirPlaceAndCommandByTheirLetter) {
+    struct Case {
+        const char* layout;
+        const char* printed;  // what the key prints
+        const char* place;    // the key a US keyboard has where it is
+        Vec3 walked;          // in a second held, from heading 0; 5 units a second
+        const char* heard;    // what the game hears of it
+    };
+    const Case table[] = {
+        {"US", "w", "W", {0, 0, 5}, "w"},      {"AZERTY", "z", "W", {0, 0, 5}, "z"},
+        {"AZERTY", "q", "A", {-5, 0, 0}, "q"}, {"AZERTY", "w", "Z", {}, "w"},
+        {"QWERTZ", "y", "Z", {}, "y"},         {"Dvorak", ",", "W", {0, 0, 5}, ","},
+        {"Dvorak", "o", "S", {0, 0, -5}, "o"}, {"Dvorak", "e", "D", {5, 0, 0}, "e"},
+        {"Dvorak", "r", "O", {}, "r"},         {"any", "up", "Up", {0, 0, 5}, "up"},
+    };
+    std::vector<std::string> heard;
+    static std::vector<std::string>* listening = nullptr;
+    listening = &heard;
+    for (const Case& c : table) {
+        SCOPED_TRACE(std::string(c.layout) + ": '" + c.printed + "' where a US keyboard has " + c.place);
+        clear_field();
+        mvx::player.set_position({0, 0, 0});
+        mvx::player.turn(0, 0);
+        heard.clear();
+        engine::set_hooks(mvx::update, [](std::string_view event) { listening->emplace_back(event); });
+        engine::inject_key_held(c.printed, true, c.place);
+        step(0.1, 10);
+        engine::inject_key_held(c.printed, false, c.place);
+        step(0.1);
+        expect_near(mvx::player.position(), c.walked, 1e-6);
+        EXPECT_EQ(heard, (std::vector<std::string>{c.heard, std::string(c.heard) + " up"}));
+    }
+}
+
+TEST_F(Input, RestartsByTheLetterPrintedOnTheKey) {
+    lose();
+    // On Dvorak the key where a US keyboard has R prints P; the one that prints R is where it has O.
+    engine::inject_key("p", false, "R");
+    EXPECT_EQ(mvx::player_hp, 0);
+    engine::inject_key("r", false, "O");
+    EXPECT_EQ(mvx::player_hp, 100);
+}
+
 TEST_F(Input, EscapeEndsTheFrameLoop) {
     engine::inject_input("escape");
     EXPECT_EQ(engine::run(), 0);

@@ -170,18 +170,30 @@ void inject_click(int x, int y) {
     poll_events();
 }
 
-void inject_key(std::string_view key_name, bool with_alt) {
+namespace {
+
+void push_key(std::string_view key_name, bool down, bool with_alt, std::string_view place) {
     SDL_Event event{};
-    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
-        event = {};
-        event.key.type = type;
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.windowID = SDL_GetWindowID(engine().sdl_window);
-        event.key.keysym.sym = SDL_GetKeyFromName(std::string(key_name).c_str());
-        event.key.keysym.scancode = SDL_GetScancodeFromKey(event.key.keysym.sym);
-        event.key.keysym.mod = with_alt ? KMOD_LALT : KMOD_NONE;
-        SDL_PushEvent(&event);
-    }
+    event.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.windowID = SDL_GetWindowID(engine().sdl_window);
+    event.key.keysym.sym = SDL_GetKeyFromName(std::string(key_name).c_str());
+    event.key.keysym.scancode = place.empty() ? SDL_GetScancodeFromKey(event.key.keysym.sym)
+                                              : SDL_GetScancodeFromName(std::string(place).c_str());
+    event.key.keysym.mod = with_alt ? KMOD_LALT : KMOD_NONE;
+    SDL_PushEvent(&event);
+}
+
+}  // namespace
+
+void inject_key(std::string_view key_name, bool with_alt, std::string_view place) {
+    push_key(key_name, true, with_alt, place);
+    push_key(key_name, false, with_alt, place);
+    poll_events();
+}
+
+void inject_key_held(std::string_view key_name, bool down, std::string_view place) {
+    push_key(key_name, down, false, place);
     poll_events();
 }
 

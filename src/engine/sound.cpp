@@ -241,7 +241,15 @@ void follow_audio() {
 
 void audio_device_removed(SDL_AudioDeviceID device) {
     Audio& a = audio();
-    if (a.open && device == a.device) lose_device(a, "SDL has it removed: its sound server went, or it was unplugged");
+    if (!a.open) return;
+    if (device == a.device) {
+        lose_device(a, "SDL has it removed: its sound server went, or it was unplugged");
+        return;
+    }
+    // SDL 3 under sdl2-compat follows the default device by itself from one device to the next, and
+    // names the one removed by no id of the game's. Where none is left it plays on a device of
+    // nothing and never finds the sound server again: the game takes over then.
+    if (device == 0 && SDL_GetNumAudioDevices(0) == 0) lose_device(a, "no audio device is left");
 }
 
 void close_audio() {

@@ -23,6 +23,7 @@ in a folder that it names.
 """
 
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -202,6 +203,16 @@ def off_the_tiles(game):
     time.sleep(0.5)
 
 
+def set_layout(desktop, layout, variant=""):
+    """A layout, and a variant of it (Dvorak is the US layout's)."""
+    desktop.run("setxkbmap", "-layout", layout, "-variant", variant)
+    said = desktop.run("setxkbmap", "-query")
+    taken = re.search(r"^layout:\s+%s$" % layout, said, re.M) and (
+        re.search(r"^variant:\s+%s$" % variant, said, re.M) if variant else "variant:" not in said)
+    check(taken, "setxkbmap could not set the X server's layout to %s %s: %s"
+          % (layout, variant, " ".join(said.split())))
+
+
 def expect_walking(game, place, layout, out):
     # Back first, then forward, so that the player ends about where it began, clear of the enemies.
     for keycode in (S_PLACE, W_PLACE, A_PLACE, D_PLACE):
@@ -215,20 +226,20 @@ def check_keyboards(binary, out):
     try:
         # Each layout changed while the game runs counts from the next key on. A game of its own for
         # each two, before its enemies reach the player.
-        desktop.run("setxkbmap", "us")
+        set_layout(desktop, "us")
         game, place = started(binary, desktop, out, "us-fr", (960, 540))
         off_the_tiles(game)
         expect_walking(game, place, "us", out)
-        desktop.run("setxkbmap", "fr")
+        set_layout(desktop, "fr")
         expect_walking(game, place, "fr", out)
         check(not walks(game, place, AZERTY_W), "on a French keyboard the key printed W, at the bottom left, walks")
         game.finish()
 
-        desktop.run("setxkbmap", "de")
+        set_layout(desktop, "de")
         game, place = started(binary, desktop, out, "de-dvorak", (960, 540))
         off_the_tiles(game)
         expect_walking(game, place, "de", out)
-        desktop.run("setxkbmap", "dvorak")
+        set_layout(desktop, "us", "dvorak")
         expect_walking(game, place, "dvorak", out)
         # R restarts by the letter printed on it: on Dvorak, the key that prints P (US R's place) does
         # not, the one that prints R does. Standing still until the enemies end the game.

@@ -53,8 +53,12 @@ void step_frame(double frame_time, bool draw = true);
 // input hook is called with it.
 void inject_input(std::string_view event_name);
 // A key pressed and let go on the keyboard, by SDL's name for it ("F11", "Return"), through the
-// same path as the window system's key events: with Alt held, if asked.
-void inject_key(std::string_view key_name, bool with_alt = false);
+// same path as the window system's key events: with Alt held, if asked. The key stands where a US
+// keyboard has it, or at `place`, the name of the key a US keyboard has there: "z" at "W" is a
+// French keyboard's Z, which stands where a US keyboard has W.
+void inject_key(std::string_view key_name, bool with_alt = false, std::string_view place = {});
+// A key held down, or let go, likewise.
+void inject_key_held(std::string_view key_name, bool down, std::string_view place = {});
 // Whether the window covers its screen, at the player's word.
 bool fullscreen();
 // The share of the window's width and height the 3-D view is drawn at, 1 at full size; and the
