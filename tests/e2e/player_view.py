@@ -115,6 +115,15 @@ def drivers_cache(path):
     return parts[0] == ".cache" and (len(parts) == 1 or parts[1].startswith("mesa_shader_cache"))
 
 
+def clearance(run, runs):
+    """How far, in pixels along the scan row, the nearest other enemy in view stands from this one.
+    Enemies walk straight at the player, each keeping its bearing while the player stands still,
+    so one stays clear of the line of fire to another only if it is not beside it: one close beside
+    it grows as it comes nearer, until it stands in front."""
+    gaps = [max(other[0] - run[1], run[0] - other[1]) for other in runs if other is not run]
+    return min(gaps, default=10**6)
+
+
 def covers_centre(run):
     # The shot flies from the exact centre: the enemy must cover it with room to spare. Where one
     # enemy stands just behind another's edge, the sliver of it seen there is no target: the shot
@@ -329,7 +338,9 @@ class Session:
                 if size:
                     target = min(runs, key=lambda run: abs((run[0] + run[1]) / 2 - CX))
                 else:
-                    target = min(runs, key=lambda run: run[2])
+                    # The farthest that stands clear of the others, else the farthest.
+                    clear = [run for run in runs if clearance(run, runs) >= 40] or runs
+                    target = min(clear, key=lambda run: run[2])
                 if covers_centre(target):
                     self.kept.append((name, frame))
                     return target[2]
