@@ -54,6 +54,7 @@ if [ "$arch" = amd64 ]; then
     if [ "$(cat "$root/.made" 2>/dev/null)" != "${base[*]}" ]; then
         echo "check_portable: making a bare Debian 13 root in $root"
         rm -rf "$root" "$root.new"
+        mkdir -p "$(dirname "$root")"
         mmdebstrap --quiet --variant=minbase --include="$(IFS=,; echo "${base[*]}")" trixie "$root.new" \
             "deb ${MVX_DEBIAN_MIRROR:-http://deb.debian.org/debian} trixie main"
         echo "${base[*]}" >"$root.new/.made"  # written last: a root without it is half made
