@@ -67,16 +67,15 @@ TEST_F(Input, KeysWalkByTheirPlaceAndCommandByTheirLetter) {
         {"Dvorak", "o", "S", {0, 0, -5}, "o"}, {"Dvorak", "e", "D", {5, 0, 0}, "e"},
         {"Dvorak", "r", "O", {}, "r"},         {"any", "up", "Up", {0, 0, 5}, "up"},
     };
-    std::vector<std::string> heard;
-    static std::vector<std::string>* listening = nullptr;
-    listening = &heard;
+    // The hook is a plain function, so what it hears goes where it can reach without a capture.
+    static std::vector<std::string> heard;
     for (const Case& c : table) {
         SCOPED_TRACE(std::string(c.layout) + ": '" + c.printed + "' where a US keyboard has " + c.place);
         clear_field();
         mvx::player.set_position({0, 0, 0});
         mvx::player.turn(0, 0);
         heard.clear();
-        engine::set_hooks(mvx::update, [](std::string_view event) { listening->emplace_back(event); });
+        engine::set_hooks(mvx::update, [](std::string_view event) { heard.emplace_back(event); });
         engine::inject_key_held(c.printed, true, c.place);
         step(0.1, 10);
         engine::inject_key_held(c.printed, false, c.place);
