@@ -39,6 +39,35 @@ def wait_for(what, condition, timeout, interval=0.1):
         time.sleep(interval)
 
 
+def cpu_seconds(pid):
+    """The processor time a process has used so far, all its threads; None once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+    except (OSError, IndexError):
+        return None
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def ends_by_itself(process, what, idle=5, longest=120):
+    """The process's status once it has ended of itself after `what`. Closing Ogre and SDL takes a
+    moment natively and many under an emulator on a busy machine, so it is given as long as it
+    keeps working at it: it fails as stuck once `idle` seconds pass in which it uses no processor
+    time and does not end, or after `longest` seconds in all."""
+    started = time.monotonic()
+    used, since = cpu_seconds(process.pid), started
+    while True:
+        try:
+            return process.wait(timeout=0.25)
+        except subprocess.TimeoutExpired:
+            pass
+        now, now_used = time.monotonic(), cpu_seconds(process.pid)
+        if now_used != used:
+            used, since = now_used, now
+        check(now - since < idle, "the game did not end after %s, and has done nothing for %g s" % (what, idle))
+        check(now - started < longest, "the game did not end within %g s of %s" % (longest, what))
+
+
 @contextlib.contextmanager
 def held_still(game):
     """The game (a process started in a session of its own) held still while the test works out

@@ -35,9 +35,9 @@ import sys
 import tempfile
 import time
 
-from pictures import (TURNED, Failure, check, field_changes, field_moves, flashed, held_still, is_azure,
-                      is_banner_red, is_enemy_red, is_field_green, is_gun_orange, is_hud_white, ocr, save, screenshot,
-                      start_display)
+from pictures import (TURNED, Failure, check, ends_by_itself, field_changes, field_moves, flashed, held_still,
+                      is_azure, is_banner_red, is_enemy_red, is_field_green, is_gun_orange, is_hud_white, ocr, save,
+                      screenshot, start_display)
 
 WIDTH, HEIGHT = 1280, 720
 CX, CY = WIDTH // 2, HEIGHT // 2
@@ -361,11 +361,8 @@ class Session:
 
 
 def expect_quit(s, after):
-    """The game ends by itself, with status 0, within 5 s of `after`."""
-    try:
-        status = s.game.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        raise Failure("the game did not quit within 5 s of %s" % after)
+    """The game ends by itself, with status 0, after `after`."""
+    status = ends_by_itself(s.game, after)
     check(status == 0, "the game quit with status %d after %s" % (status, after))
 
 
