@@ -49,6 +49,26 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+class GameDeadline:
+    """`seconds` from now as the game lives them: past once as many seconds have passed on the
+    clock and the game has used as many of the processor's (an emulator, or a machine busy with
+    other work, gives it less of each second), or in any case ten times as many on the clock (a
+    game that waits, paused or stuck, uses none)."""
+
+    def __init__(self, process, seconds):
+        self.pid, self.seconds = process.pid, seconds
+        self.wall = time.monotonic() + seconds
+        used = cpu_seconds(self.pid)
+        self.cpu = None if used is None else used + seconds
+
+    def passed(self):
+        now = time.monotonic()
+        if now < self.wall:
+            return False
+        used = cpu_seconds(self.pid)
+        return now > self.wall + 9 * self.seconds or used is None or self.cpu is None or used >= self.cpu
+
+
 def ends_by_itself(process, what, idle=5, longest=120):
     """The process's status once it has ended of itself after `what`. Closing Ogre and SDL takes a
     moment natively and many under an emulator on a busy machine, so it is given as long as it

@@ -35,9 +35,9 @@ import sys
 import tempfile
 import time
 
-from pictures import (TURNED, Failure, check, ends_by_itself, field_changes, field_moves, flashed, held_still,
-                      is_azure, is_banner_red, is_enemy_red, is_field_green, is_gun_orange, is_hud_white, ocr, save,
-                      screenshot, start_display)
+from pictures import (TURNED, Failure, GameDeadline, check, ends_by_itself, field_changes, field_moves,
+                      flashed, held_still, is_azure, is_banner_red, is_enemy_red, is_field_green, is_gun_orange,
+                      is_hud_white, ocr, save, screenshot, start_display)
 
 WIDTH, HEIGHT = 1280, 720
 CX, CY = WIDTH // 2, HEIGHT // 2
@@ -284,25 +284,25 @@ class Session:
 
     def wait_for_score_above(self, score, name, timeout):
         """Reads fresh screenshots until the HUD shows a score above `score`, and returns it."""
-        deadline = time.monotonic() + timeout
+        deadline = GameDeadline(self.game, timeout)
         while True:
             (_, read_score), text = self.hud(self.shot(name), name)
             if read_score is not None and read_score > score:
                 return read_score
-            check(time.monotonic() < deadline, "%s: the HUD should read a score above %d, but it reads %r"
+            check(not deadline.passed(), "%s: the HUD should read a score above %d, but it reads %r"
                   % (name, score, text))
 
     def wait_for_hud(self, hp, score, name, timeout=10.0):
         """The HUD may be a frame or two behind the input: reads fresh screenshots until it
-        shows hp and score, or time is up."""
-        deadline = time.monotonic() + timeout
+        shows hp and score, or the game's time is up."""
+        deadline = GameDeadline(self.game, timeout)
         while True:
             frame = self.shot(name)
             try:
                 self.expect_hud(frame, hp, score, name)
                 return frame
             except Failure:
-                if time.monotonic() > deadline:
+                if deadline.passed():
                     raise
 
     def audio_bytes(self):
@@ -327,7 +327,7 @@ class Session:
         speed, so it stays the last to arrive. Otherwise one of about that size, or taller as it
         comes nearer, to stay on a target already hit: where an enemy close up, far taller,
         stands before it, the shot waits for that one to pass."""
-        deadline = time.monotonic() + timeout
+        deadline = GameDeadline(self.game, timeout)
         frame = self.shot()
         while True:
             self.game_alive()
@@ -346,9 +346,9 @@ class Session:
                     return target[2]
                 offset = (target[0] + target[1]) / 2 - CX
                 step = max(-400, min(400, round(offset * AIM_GAIN))) or (1 if offset > 0 else -1)
-            if time.monotonic() > deadline:
+            if deadline.passed():
                 self.kept.append((name + "-no-target", frame))
-                raise Failure("could not bring %s under the aiming cursor within %d s"
+                raise Failure("could not bring %s under the aiming cursor within %d s of the game's time"
                               % ("the enemy being shot" if size else "an enemy", timeout))
             if step:
                 frame = self.turn(step)
@@ -465,9 +465,9 @@ def audible_seconds(s, since):
 def expect_heard(s, since, what, timeout=10):
     """The sound mixed since byte `since` holds at least a twentieth of a second of sound, once the
     mixer has got that far."""
-    deadline = time.monotonic() + timeout
+    deadline = GameDeadline(s.game, timeout)
     while audible_seconds(s, since) < 0.05:
-        check(time.monotonic() < deadline, "%s: the shots are heard for only %.3f s" % (what, audible_seconds(s, since)))
+        check(not deadline.passed(), "%s: the shots are heard for only %.3f s" % (what, audible_seconds(s, since)))
         time.sleep(0.2)
 
 
@@ -483,14 +483,14 @@ def expect_nothing_left(s):
 
 def view_changes(s, before, what, timeout=5):
     """The first screenshot whose field differs from `before`'s, after `what`."""
-    deadline = time.monotonic() + timeout
+    deadline = GameDeadline(s.game, timeout)
     while True:
         frame = s.shot()
         if field_changes(before, frame) >= TURNED:
             return frame
-        if time.monotonic() > deadline:
+        if deadline.passed():
             s.kept += [("unchanged-before", before), ("unchanged-after", frame)]
-            raise Failure("the view did not change within %d s of %s" % (timeout, what))
+            raise Failure("the view did not change within %d s of the game's time after %s" % (timeout, what))
 
 
 def view_holds_still(s, what, timeout=5):
@@ -813,6 +813,12 @@ def main():
         session.write_screenshots()
         print("FAIL: %s" % (error if isinstance(error, Failure) else repr(error)), file=sys.stderr)
         print("Screenshots, the game's output and its sound: " + session.out, file=sys.stderr)
+        # What the game said, here too: a run in a root of another release keeps no folder of it.
+        for log in sorted(name for name in os.listdir(session.out) if re.fullmatch(r"game(-\d+)?\.log", name)):
+            with open(os.path.join(session.out, log), errors="replace") as said:
+                lines = said.read().splitlines()[-20:]
+            print("%s, its last lines:\n%s" % (log, "\n".join("  " + line for line in lines) or "  (nothing)"),
+                  file=sys.stderr)
         if not isinstance(error, Failure):
             raise
         sys.exit(1)
