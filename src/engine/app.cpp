@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <utility>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,25 +82,47 @@ void cover(SDL_Window* window, ScreenRect monitor) {
     raise_window(window);
 }
 
-// A window the monitors' change left off every monitor (a lid closed, a cable pulled) comes back
-// wholly onto the one that holds most of it, or the nearest, into what its panels leave free.
-void bring_onto_a_monitor(Engine& e) {
-    FrameExtents frame;
-    SDL_GetWindowBordersSize(e.sdl_window, &frame.top, &frame.left, &frame.bottom, &frame.right);
-    const ScreenRect client = client_rect(e.sdl_window);
+void move_window(SDL_Window* window, ScreenRect client) {
+    SDL_SetWindowSize(window, client.width, client.height);
+    SDL_SetWindowPosition(window, client.x, client.y);
+}
+
+WindowedPlace place_now(SDL_Window* window) {
+    WindowedPlace place{.client = client_rect(window), .frame = {}};
+    FrameExtents& frame = place.frame;
+    SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right);
+    return place;
+}
+
+// Where a window placed so goes to stand wholly on a monitor, into what its panels leave free: onto
+// the one that holds most of it, or the nearest. Nothing where it stands wholly on one already, or
+// where RandR tells no monitors.
+std::optional<ScreenRect> onto_a_monitor(const Engine& e, const WindowedPlace& place) {
+    const auto& [client, frame] = place;
     const ScreenRect outer{client.x - frame.left, client.y - frame.top, client.width + frame.left + frame.right,
                            client.height + frame.top + frame.bottom};
     const auto monitor = monitor_holding(e.desktop.monitors, outer);
-    if (!monitor || wholly_on_a_monitor(e.desktop.monitors, outer)) return;
-    const WindowPlacement place = move_into(free_area(*monitor, e.desktop.work_area), client, frame, e.desktop.scale);
-    SDL_SetWindowSize(e.sdl_window, place.client.width, place.client.height);
-    SDL_SetWindowPosition(e.sdl_window, place.client.x, place.client.y);
+    if (!monitor || wholly_on_a_monitor(e.desktop.monitors, outer)) return std::nullopt;
+    return move_into(free_area(*monitor, e.desktop.work_area), client, frame, e.desktop.scale).client;
+}
+
+// A window the monitors' change left off every monitor (a lid closed, a cable pulled) comes back
+// wholly onto one.
+void bring_onto_a_monitor(Engine& e) {
+    if (const auto place = onto_a_monitor(e, place_now(e.sdl_window))) move_window(e.sdl_window, *place);
 }
 
 }  // namespace
 
 void follow_monitors() {
     Engine& e = engine();
+    if (e.moving_back && !engine::fullscreen()) {
+        const WindowedPlace now = place_now(e.sdl_window);
+        if (now.client != e.moving_back->covered && now.frame == e.windowed.frame) {
+            move_window(e.sdl_window, e.moving_back->to);
+            e.moving_back.reset();
+        }
+    }
     const auto now = std::chrono::steady_clock::now();
     if (now < e.monitors_asked_at + std::chrono::seconds(1)) return;
     e.monitors_asked_at = now;
@@ -124,8 +146,8 @@ void toggle_fullscreen() {
     Engine& e = engine();
     // Asked afresh: a window manager may have taken the window out of full screen by itself.
     if (!engine::fullscreen()) {
-        SDL_GetWindowPosition(e.sdl_window, &e.windowed.x, &e.windowed.y);
-        SDL_GetWindowSize(e.sdl_window, &e.windowed.w, &e.windowed.h);
+        e.windowed = place_now(e.sdl_window);
+        e.moving_back.reset();
         e.fullscreen_by_hand = !window_manager_makes_fullscreen(e.sdl_window);
         if (e.fullscreen_by_hand) {
             e.desktop.monitors = monitors_now(e.sdl_window);
@@ -135,13 +157,21 @@ void toggle_fullscreen() {
         }
         e.fullscreen = true;
     } else {
+        // Back where the window was, or onto a monitor where that is on none now. The monitors are
+        // asked afresh: a lid closed a moment ago, or opened and closed again between two looks, is
+        // not in what the last look saw.
+        e.desktop.monitors = monitors_now(e.sdl_window);
+        e.desktop.work_area = work_area_now(e.sdl_window);
+        e.monitors_changed = false;
+        const ScreenRect back = onto_a_monitor(e, e.windowed).value_or(e.windowed.client);
         if (e.fullscreen_by_hand) {
-            SDL_SetWindowSize(e.sdl_window, e.windowed.w, e.windowed.h);
-            SDL_SetWindowPosition(e.sdl_window, e.windowed.x, e.windowed.y);
-            // Where it was may be on no monitor now.
-            if (std::exchange(e.monitors_changed, false)) bring_onto_a_monitor(e);
+            move_window(e.sdl_window, back);
         } else {
+            const ScreenRect covered = client_rect(e.sdl_window);
             SDL_SetWindowFullscreen(e.sdl_window, 0);
+            // The window manager puts the window back where it was, frame and all, in its own
+            // time; SDL places a window by its frame, which it knows again only then.
+            if (back != e.windowed.client) e.moving_back = {.to = back, .covered = covered};
         }
         e.fullscreen = false;
     }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -236,6 +237,12 @@ struct Audio {
     long plays = 0;
 };
 
+// A window on the desktop: what the game draws in, and the window manager's frame round it.
+struct WindowedPlace {
+    ScreenRect client;
+    FrameExtents frame;
+};
+
 struct Engine {
     AppSettings settings;
     DriverSettings driver;
@@ -287,7 +294,13 @@ struct Engine {
     // back to where and how large the window was.
     bool fullscreen = false;
     bool fullscreen_by_hand = false;
-    SDL_Rect windowed{};
+    WindowedPlace windowed;  // where the window was before full screen
+    // Where a window manager's full screen, left, is to go once the window manager has put the
+    // window back where it was, off the monitors that remain; `covered` is the monitor it covered.
+    struct MovingBack {
+        ScreenRect to, covered;
+    };
+    std::optional<MovingBack> moving_back;
     std::chrono::steady_clock::time_point swap_requested;  // of the last frame drawn
     double clock = 0;                                      // seconds of frame time since start-up
     double frame_time = 0;                                 // of the current frame

@@ -18,6 +18,7 @@ struct ScreenRect {
 // What a window manager draws round a window: its title bar and borders, in pixels.
 struct FrameExtents {
     int left = 0, right = 0, top = 0, bottom = 0;
+    bool operator==(const FrameExtents&) const = default;
 };
 
 struct WindowPlacement {
