@@ -197,44 +197,10 @@ struct ScaledView {
     Ogre::MaterialPtr material;
 };
 
-// A sound as its file holds it, and in the open audio device's format.
-struct LoadedSound {
-    std::string path;
-    SDL_AudioSpec spec{};
-    std::vector<Uint8> samples;
-    std::vector<Uint8> converted;  // written by whichever thread opens the audio
-};
-
-// One play under way: which sound, how far into its samples.
-struct Voice {
-    int sound = -1;  // none
-    std::size_t at = 0;
-    std::uint64_t started = 0;  // the how-manieth play it is, to find the oldest
-};
-
-// The sound (sound.cpp). The voices are the audio thread's while the device is unlocked; the
-// device, its format and the sounds' conversions are the opener's while it runs.
-struct Audio {
-    std::vector<LoadedSound> sounds;  // a Sound is an index into it
-    SDL_AudioDeviceID device = 0;
-    SDL_AudioSpec format{};  // the device's
-    // Rapid fire overlaps many shots: 32 at once, as 32 channels of a mixer.
-    std::array<Voice, 32> voices{};
-    std::uint64_t voices_started = 0;
-    // An SDL thread, not a std::thread: SDL frees what it keeps for each of its own threads (the
-    // error text, for one) when they end, and only for those.
-    SDL_Thread* opener = nullptr;
-    SDL_atomic_t opener_done{};
-    bool tried = false;  // the device has been, or is being, opened
-    bool open = false;   // sound plays
-    bool quiet = false;  // a try again: what fails is not said again
-    bool lost = false;   // the device it played on went
-    std::chrono::steady_clock::time_point next_try{}, next_check{};
-    // Buffers the audio thread has mixed, and how often in a row the main thread found no new one.
-    SDL_atomic_t mixes{};
-    int mixes_seen = 0;
-    int quiet_checks = 0;
-    long plays = 0;
+// The sound's state (sound.cpp), its own file's alone.
+struct Audio;
+struct AudioDeleter {
+    void operator()(Audio* audio) const;
 };
 
 // A window on the desktop: what the game draws in, and the window manager's frame round it.
@@ -279,7 +245,7 @@ struct Engine {
     WindowSize size;
     PlayerState player;
     Gamepads gamepads;
-    Audio audio;
+    std::unique_ptr<Audio, AudioDeleter> audio;
 
     UpdateHook update_hook = nullptr;
     InputHook input_hook = nullptr;
@@ -414,7 +380,9 @@ ObjectSlot* find(SceneObject object);
 void start_audio();
 void follow_audio();
 void audio_device_removed(SDL_AudioDeviceID device);
-void close_audio();
+// False where a sound server that does not answer holds SDL's audio: it is left to the end of the
+// process, and SDL's other parts are closed without it.
+bool close_audio();
 // Game controllers: opened as they are plugged in, closed as they go.
 void start_gamepads();  // after the first frame, as the audio device is
 void gamepad_event(const SDL_Event& event);

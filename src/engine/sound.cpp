@@ -1,10 +1,12 @@
 // Short sound effects, played through SDL's own audio. Every failure leaves the game running silent.
 //
 // A sound file is read whole and decoded when it is loaded, so a missing, unreadable or broken
-// file is told at once. The audio device is opened on a thread of its own once the first frame is
-// on screen (finding no device can take a tenth of a second, which the window need not wait for),
-// and the sounds are converted to its format there. The first play waits for that thread if it is
-// still at work.
+// file is told at once. The audio device is opened once the first frame is on screen, and followed
+// from then on: a device that goes (its sound server ended or held up, a headset unplugged) is said
+// gone, and the default device asked for again every second or two until one is there. Whatever
+// may wait on a sound server (opening a device, closing one) is a job of a thread of its own, so no
+// frame waits for the server, and a server that does not answer cannot keep the game from quitting.
+// A play never waits: a shot while there is no device is not heard.
 //
 // The mixing is SDL's (SDL_MixAudioFormat, each play added in at full volume and clipped), as a
 // mixer library would do it: a WAV file is all the game plays, and SDL2_mixer would bring some
@@ -19,20 +21,86 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "internal.h"
 
 namespace engine {
 namespace detail {
+
+// A sound as its file holds it, and in the open audio device's format.
+struct LoadedSound {
+    std::string path;
+    SDL_AudioSpec spec{};
+    std::vector<Uint8> samples;
+    std::vector<Uint8> converted;
+};
+
+// One play under way: which sound, how far into its samples.
+struct Voice {
+    int sound = -1;  // none
+    std::size_t at = 0;
+    std::uint64_t started = 0;  // the how-manieth play it is, to find the oldest
+};
+
+// What may wait on a sound server, done on a thread of its own: the default device opened (paused)
+// and the sounds converted for it, or a device that went closed. It works on its own record alone,
+// so a job that a server holds up can be left behind when the game quits.
+struct AudioJob {
+    bool closing = false;             // else opening
+    bool quiet = false;               // opening again: what fails is not said again
+    SDL_AudioDeviceID device = 0;     // the one to close; the one opened, none where it could not be
+    SDL_AudioSpec format{};           // the opened device's
+    void* mixer = nullptr;            // what the device's callback mixes from
+    std::vector<LoadedSound> sounds;  // copies of the sounds loaded when it began, converted for the device
+    SDL_atomic_t done{};
+};
+
+struct Audio {
+    std::vector<LoadedSound> sounds;  // a Sound is an index into it
+    SDL_AudioDeviceID device = 0;
+    SDL_AudioSpec format{};  // the device's
+    // Rapid fire overlaps many shots: 32 at once, as 32 channels of a mixer. SDL's audio thread's
+    // while the device is unlocked.
+    std::array<Voice, 32> voices{};
+    std::uint64_t voices_started = 0;
+    // The job under way, on an SDL thread, not a std::thread: SDL frees what it keeps for each of
+    // its own threads (the error text, for one) when they end, and only for those.
+    std::unique_ptr<AudioJob> job;
+    SDL_Thread* job_thread = nullptr;
+    bool tried = false;  // the device has been, or is being, opened
+    bool open = false;   // sound plays
+    bool quiet = false;  // a try again: what fails is not said again
+    bool lost = false;   // the device it played on went
+    std::chrono::steady_clock::time_point next_try{}, next_check{};
+    // Buffers the audio thread has mixed, and how often in a row the main thread found no new one.
+    SDL_atomic_t mixes{};
+    int mixes_at_opening = 0;
+    int mixes_seen = 0;
+    int quiet_checks = 0;
+    long plays = 0;
+};
+
+void AudioDeleter::operator()(Audio* audio) const { delete audio; }
+
 namespace {
 
-Audio& audio() { return engine().audio; }
+Audio& audio() {
+    auto& state = engine().audio;
+    if (!state) state.reset(new Audio);
+    return *state;
+}
 
 // A sound effect is seconds long; a file far larger than that is not one, and reading it
 // whole would stall the start-up.
@@ -99,12 +167,12 @@ void convert(LoadedSound& sound, const SDL_AudioSpec& to) {
     sound.converted.resize(std::size_t(cvt.len_cvt));
 }
 
-// Opens the device and converts every sound loaded so far for it, on the opener thread. The
-// reasons it cannot are said the first time only: a try again, while there is no device, is quiet.
-void open_audio(Audio& a) {
+// Opens the default device, paused, and converts the job's sounds for it. The reasons it cannot are
+// said the first time only: a try again, while there is no device, is quiet.
+void open_device(AudioJob& job) {
     quiet_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        if (!a.quiet) say("no audio device (%s); playing without sound", SDL_GetError());
+        if (!job.quiet) say("no audio device (%s); playing without sound", SDL_GetError());
         return;
     }
     SDL_AudioSpec wanted{};
@@ -113,15 +181,23 @@ void open_audio(Audio& a) {
     wanted.channels = 2;
     wanted.samples = 1024;
     wanted.callback = mix;
-    wanted.userdata = &a;
-    a.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &a.format,
-                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-    if (!a.device) {
-        if (!a.quiet) say("cannot open the audio device (%s); playing without sound", SDL_GetError());
+    wanted.userdata = job.mixer;
+    job.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &job.format,
+                                     SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (!job.device) {
+        if (!job.quiet) say("cannot open the audio device (%s); playing without sound", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    for (LoadedSound& sound : a.sounds) convert(sound, a.format);
+    for (LoadedSound& sound : job.sounds) convert(sound, job.format);
+}
+
+// SDL's audio closed whole, so that the next try starts afresh, as a sound server that restarts
+// wants. Closing waits for SDL's audio thread, which waits on the server.
+void close_device(AudioJob& job) {
+    SDL_CloseAudioDevice(job.device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    job.device = 0;
 }
 
 // Without a session runtime folder the PulseAudio client keeps its files under HOME, and the
@@ -130,35 +206,67 @@ void choose_audio_driver() {
     if (!std::getenv("XDG_RUNTIME_DIR") && !std::getenv("SDL_AUDIODRIVER")) SDL_SetHint(SDL_HINT_AUDIODRIVER, "alsa");
 }
 
-// The opener started, on a thread of its own: asking for a device can take a tenth of a second, or
-// the sound server's time, which no frame waits for.
-void start_opener(Audio& a) {
-    SDL_AtomicSet(&a.opener_done, 0);
-    a.opener = SDL_CreateThread(
-        [](void* audio) {
-            Audio& opening = *static_cast<Audio*>(audio);
-            open_audio(opening);
-            SDL_AtomicSet(&opening.opener_done, 1);
-            return 0;
-        },
-        "mvx audio", &a);
-    if (!a.opener) {  // no thread to be had: opened here
-        open_audio(a);
-        SDL_AtomicSet(&a.opener_done, 1);
-    }
+void start_job(Audio& a, std::unique_ptr<AudioJob> job) {
+    a.job = std::move(job);
+    const auto work = [](void* job_record) {
+        AudioJob& job = *static_cast<AudioJob*>(job_record);
+        if (job.closing)
+            close_device(job);
+        else
+            open_device(job);
+        SDL_AtomicSet(&job.done, 1);
+        return 0;
+    };
+    a.job_thread = SDL_CreateThread(work, "mvx audio", a.job.get());
+    if (!a.job_thread) work(a.job.get());  // no thread to be had: done here
 }
 
-// The opener's work taken over once it is done: the device plays from now on, or is asked for again
-// a moment later.
+void start_opening(Audio& a) {
+    auto job = std::make_unique<AudioJob>();
+    job->quiet = a.quiet;
+    job->mixer = &a;
+    for (const LoadedSound& sound : a.sounds)
+        job->sounds.push_back({.path = sound.path, .spec = sound.spec, .samples = sound.samples, .converted = {}});
+    start_job(a, std::move(job));
+}
+
+// The device paused first, so that its callback never runs again, then closed on the job's thread.
+void start_closing(Audio& a) {
+    SDL_PauseAudioDevice(a.device, 1);
+    auto job = std::make_unique<AudioJob>();
+    job->closing = true;
+    job->device = std::exchange(a.device, 0);
+    start_job(a, std::move(job));
+}
+
+bool job_done(const Audio& a) { return a.job && SDL_AtomicGet(&a.job->done); }
+
+// A job that is done, taken over: a device opened plays from now on, or is asked for again a moment
+// later; the sounds loaded while it worked are converted here.
+std::unique_ptr<AudioJob> take_job(Audio& a) {
+    if (a.job_thread) SDL_WaitThread(a.job_thread, nullptr);
+    a.job_thread = nullptr;
+    std::unique_ptr<AudioJob> job = std::move(a.job);
+    if (job->closing || !job->device) return job;
+    a.device = job->device;
+    a.format = job->format;
+    for (std::size_t i = 0; i < a.sounds.size(); ++i) {
+        if (i < job->sounds.size())
+            a.sounds[i].converted = std::move(job->sounds[i].converted);
+        else
+            convert(a.sounds[i], a.format);
+    }
+    return job;
+}
+
 void finish_opening(Audio& a) {
-    if (a.opener) SDL_WaitThread(a.opener, nullptr);
-    a.opener = nullptr;
+    take_job(a);
     if (!a.device) {
         a.next_try = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         return;
     }
     a.open = true;
-    a.mixes_seen = SDL_AtomicGet(&a.mixes);
+    a.mixes_at_opening = a.mixes_seen = SDL_AtomicGet(&a.mixes);
     a.quiet_checks = 0;
     SDL_PauseAudioDevice(a.device, 0);
     if (a.lost)
@@ -168,18 +276,24 @@ void finish_opening(Audio& a) {
     a.lost = false;
 }
 
-// The device the game played on has gone: said once, played on without sound, asked for again soon.
-// SDL's audio is closed whole, so that the next try starts afresh, as a sound server that restarts
-// wants.
+// The device the game played on has gone: said once, played on without sound, closed on a job's
+// thread, asked for again soon.
 void lose_device(Audio& a, const char* why) {
     say("the audio device is gone (%s); playing without sound until it is back", why);
-    SDL_CloseAudioDevice(a.device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    a.device = 0;
+    start_closing(a);
     a.open = false;
     a.voices = {};
     a.quiet = a.lost = true;
     a.next_try = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+}
+
+// Waits for the job under way until `deadline`; whether it is done.
+bool job_done_by(const Audio& a, std::chrono::steady_clock::time_point deadline) {
+    while (!job_done(a)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        SDL_Delay(1);
+    }
+    return true;
 }
 
 bool read_whole(const std::filesystem::path& path, std::uintmax_t size, std::vector<char>& bytes) {
@@ -209,31 +323,37 @@ void start_audio() {
     if (a.tried) return;
     a.tried = true;
     choose_audio_driver();
-    start_opener(a);
+    start_opening(a);
 }
 
 void follow_audio() {
     Audio& a = audio();
     if (!a.tried) return;
     const auto now = std::chrono::steady_clock::now();
-    if (a.opener) {
-        if (SDL_AtomicGet(&a.opener_done)) finish_opening(a);
+    if (a.job) {
+        if (!job_done(a)) return;
+        if (a.job->closing)
+            take_job(a);
+        else
+            finish_opening(a);
         return;
     }
     if (!a.open) {
         // No device, or none since it went: asked for again every two seconds, quietly, until one is there.
         if (now >= a.next_try) {
             a.quiet = true;
-            start_opener(a);
+            start_opening(a);
         }
         return;
     }
     // A device that stops taking sound without a word from SDL: its audio thread mixes no more. Asked
     // every half second, and gone after four askings without a mix (the whole process held still, as
-    // a debugger holds it, counts once).
+    // a debugger holds it, counts once). A device that has not begun to take sound has not stopped:
+    // a sound server may ask for its first a second or two after the device opens.
     if (now < a.next_check) return;
     a.next_check = now + std::chrono::milliseconds(500);
     const int mixes = SDL_AtomicGet(&a.mixes);
+    if (mixes == a.mixes_at_opening) return;
     a.quiet_checks = mixes == a.mixes_seen ? a.quiet_checks + 1 : 0;
     a.mixes_seen = mixes;
     if (a.quiet_checks >= 4) lose_device(a, "it has taken no sound for two seconds");
@@ -252,15 +372,26 @@ void audio_device_removed(SDL_AudioDeviceID device) {
     if (device == 0 && SDL_GetNumAudioDevices(0) == 0) lose_device(a, "no audio device is left");
 }
 
-void close_audio() {
+bool close_audio() {
+    if (!engine().audio) return true;
     Audio& a = audio();
-    if (a.opener) SDL_WaitThread(a.opener, nullptr);
-    a.opener = nullptr;
-    if (a.device) {
-        SDL_CloseAudioDevice(a.device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // Closing with a working sound server takes milliseconds; one held up is not waited for longer
+    // than a player notices.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    if (a.job && job_done_by(a, deadline)) take_job(a);
+    if (!a.job && a.device) {
+        start_closing(a);
+        if (job_done_by(a, deadline)) take_job(a);
     }
-    a = Audio{};
+    const bool let_go = !a.job;
+    if (!let_go) {
+        // Left to the end of the process, with the record it works on: it never reaches the engine's.
+        static std::vector<std::unique_ptr<AudioJob>> left_behind;
+        SDL_DetachThread(a.job_thread);
+        left_behind.push_back(std::move(a.job));
+    }
+    engine().audio.reset();
+    return let_go;
 }
 
 }  // namespace detail
@@ -292,9 +423,8 @@ Sound load_sound(const std::string& relative_path) {
     sound.path = path;
     if (!decode(sound, file)) return {};
     Audio& a = audio();
-    // Loaded once the opener has begun: it is let finish, and the sound converted here for the
-    // device it opened, under the device's lock.
-    if (a.opener) finish_opening(a);
+    // Converted for the device that plays, under its lock; one that is being opened converts it as it
+    // is taken over.
     if (a.device) {
         convert(sound, a.format);
         SDL_LockAudioDevice(a.device);

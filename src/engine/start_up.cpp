@@ -361,8 +361,10 @@ void close_application() {
     e.gl.reset();
     close_gamepads();
     if (e.sdl_window) SDL_DestroyWindow(e.sdl_window);
-    close_audio();
-    SDL_Quit();
+    if (close_audio())
+        SDL_Quit();
+    else
+        SDL_QuitSubSystem(SDL_INIT_EVERYTHING & ~Uint32(SDL_INIT_AUDIO));
     e.log_manager.reset();
     the_engine.reset();
 }
