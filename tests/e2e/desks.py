@@ -29,8 +29,8 @@ import sys
 import tempfile
 import time
 
-from pictures import TURNED, Failure, check, field_moves, flashed, is_azure, is_banner_red, save, wait_for
-from screens import Desktop, Game, Screen
+from harness import Desktop, Failure, Game, check, let_play, wait_for
+from pictures import TURNED, field_changes, field_moves, flashed, is_banner_red, save
 
 MONITOR = (0, 0, 1920, 1080)
 
@@ -69,7 +69,7 @@ def monitors(desktop):
 
 
 def make_desk(desk, out):
-    desktop = Desktop(Screen(desk.name, desk.size, window_manager=desk.window_manager), out)
+    desktop = Desktop(desk.size, out, window_manager=desk.window_manager, work_area=(0, 0) + desk.size)
     # The screen's own output becomes the monitor, and the laptop's screen is one more.
     set_monitor(desktop, "monitor", MONITOR, "screen")
     set_monitor(desktop, "laptop", desk.laptop)
@@ -90,26 +90,27 @@ def inside(rect, area):
     return x >= ax and y >= ay and x + w <= ax + aw and y + h <= ay + ah
 
 
-def settled(game, what, condition, timeout=10):
-    """The window's place once `condition` holds of it and it has held still a moment."""
+def settled(game, what, condition):
+    """The window's place once `condition` holds of it and it has held still while the game played
+    on a moment: a window manager may move a window in steps, and the game move it again after."""
     def still():
         first = game.geometry()
-        time.sleep(0.3)
-        return first == game.geometry() and condition(first) and first
-    return wait_for(what + " (the window is at %s)" % (game.geometry(),), still, timeout, 0)
+        if not condition(first):
+            return None
+        let_play(game, 0.3)
+        return first == game.geometry() and first
+
+    return wait_for(lambda: "%s (the window is at %s, framed by %s)" % (what, game.geometry(), game.frame_extents()),
+                    still, game, interval=0)
 
 
 def started(binary, desktop, out, name, pointer):
     """A game started with the pointer at `pointer`, once its first frame shows in its window."""
-    desktop.run("xdotool", "mousemove", *pointer)
+    desktop.xdotool("mousemove", *pointer)
     game = Game(binary, desktop, out, name)
+    game.first_frame()
     place = settled(game, "the window opens", lambda p: p[2] > 0)
-    x, y, w, h = place
-    wait_for("the first frame", lambda: is_azure(*game.shot().pixel(x + w // 2, y + h // 2)), 30)
-    if desktop.screen.window_manager:
-        desktop.run("xdotool", "windowactivate", "--sync", game.window)
-    else:
-        desktop.run("xdotool", "windowfocus", game.window)
+    game.focus()
     return game, place
 
 
@@ -132,25 +133,28 @@ def check_desk(binary, desk, out):
         for key in ("F11", "alt+Return"):
             full_screen_and_back(game, key, desk.laptop, place)
         # Moved to the other monitor, it goes full screen there.
-        game.desktop.run("xdotool", "windowmove", game.window, MONITOR[0] + 100, MONITOR[1] + 100)
+        game.desktop.xdotool("windowmove", game.window, MONITOR[0] + 100, MONITOR[1] + 100)
         moved = settled(game, "the window moved onto the monitor", lambda p: inside(p, MONITOR))
         full_screen_and_back(game, "F11", MONITOR, moved)
 
         # The laptop's lid closed with the window on it, and opened again: it stays wholly on the
         # monitor that remains.
-        game.desktop.run("xdotool", "windowmove", game.window, desk.laptop[0], desk.laptop[1])
+        game.desktop.xdotool("windowmove", game.window, desk.laptop[0], desk.laptop[1])
         settled(game, "the window moved back onto the laptop", lambda p: inside(p, desk.laptop))
         desktop.run("xrandr", "--delmonitor", "laptop")
         settled(game, "the laptop's screen gone, the window wholly on the monitor",
                 lambda p: inside(outer(game), MONITOR))
-        set_monitor(desktop, "laptop", desk.laptop)
 
         # Full screen on the laptop, the lid closed: it covers the monitor that remains, and comes back
-        # from full screen onto it.
-        game.desktop.run("xdotool", "windowmove", game.window, desk.laptop[0], desk.laptop[1])
-        place = settled(game, "the window moved back onto the laptop", lambda p: inside(p, desk.laptop))
+        # from full screen onto it. The lid is opened only a moment before, and closed again as soon
+        # as the window covers the laptop's screen: the game, which looks at the monitors once a
+        # second, may never have seen the laptop's screen come back.
+        set_monitor(desktop, "laptop", desk.laptop)
+        game.desktop.xdotool("windowmove", game.window, desk.laptop[0], desk.laptop[1])
+        wait_for("the window moved back onto the laptop", lambda: inside(game.geometry(), desk.laptop), game,
+                 interval=0.01)
         game.key("F11")
-        settled(game, "F11 covers the laptop's screen", lambda p: p == desk.laptop)
+        wait_for("F11 covers the laptop's screen", lambda: game.geometry() == desk.laptop, game, interval=0.01)
         desktop.run("xrandr", "--delmonitor", "laptop")
         settled(game, "the laptop's screen gone, full screen on the monitor", lambda p: p == MONITOR)
         game.key("F11")
@@ -158,7 +162,7 @@ def check_desk(binary, desk, out):
 
         # A smaller screen for the laptop, with the window on it: it is made to fit.
         set_monitor(desktop, "laptop", desk.laptop)
-        game.desktop.run("xdotool", "windowmove", game.window, desk.laptop[0], desk.laptop[1])
+        game.desktop.xdotool("windowmove", game.window, desk.laptop[0], desk.laptop[1])
         settled(game, "the window moved back onto the laptop", lambda p: inside(p, desk.laptop))
         smaller = desk.laptop[:2] + (1024, 600)
         desktop.run("xrandr", "--delmonitor", "laptop")
@@ -180,7 +184,8 @@ AZERTY_W, DVORAK_R, DVORAK_P = 52, 32, 27
 
 def view(game, place):
     """The screen past the red flash of a strike, which tints the field for a tenth of a second."""
-    return wait_for("a view without the red flash", lambda: (lambda f: not flashed(f, place) and f)(game.shot()), 10, 0)
+    return wait_for("a view without the red flash", lambda: (lambda f: not flashed(f, place) and f)(game.shot()), game,
+                    interval=0)
 
 
 def walks(game, place, keycode):
@@ -189,18 +194,20 @@ def walks(game, place, keycode):
     tiles repeat every unit, so a walk of a whole number of units along them would look like none:
     the view is turned off their lines first (`off_the_tiles`), and several screenshots are taken,
     each against the first."""
-    game.desktop.run("xdotool", "keydown", str(keycode))
+    game.desktop.xdotool("keydown", str(keycode))
     try:
         frames = [view(game, place) for _ in range(4)]
     finally:
-        game.desktop.run("xdotool", "keyup", str(keycode))
+        game.desktop.xdotool("keyup", str(keycode))
     return any(field_moves(frames[0], later, place) >= TURNED for later in frames[1:])
 
 
-def off_the_tiles(game):
+def off_the_tiles(game, place):
     """The view turned some 20 degrees, so that no walk runs along the tiles' lines."""
-    game.desktop.run("xdotool", "mousemove_relative", "--", "167", "0")
-    time.sleep(0.5)
+    before = view(game, place)
+    game.desktop.xdotool("mousemove_relative", "--", "167", "0")
+    wait_for("the view to turn under the mouse", lambda: field_changes(before, view(game, place), place) >= TURNED,
+             game)
 
 
 def set_layout(desktop, layout, variant=""):
@@ -222,13 +229,13 @@ def expect_walking(game, place, layout, out):
 
 
 def check_keyboards(binary, out):
-    desktop = Desktop(Screen("1920x1080", (1920, 1080)), out)
+    desktop = Desktop((1920, 1080), out, work_area=(0, 0, 1920, 1080))
     try:
         # Each layout changed while the game runs counts from the next key on. A game of its own for
         # each two, before its enemies reach the player.
         set_layout(desktop, "us")
         game, place = started(binary, desktop, out, "us-fr", (960, 540))
-        off_the_tiles(game)
+        off_the_tiles(game, place)
         expect_walking(game, place, "us", out)
         set_layout(desktop, "fr")
         expect_walking(game, place, "fr", out)
@@ -237,7 +244,7 @@ def check_keyboards(binary, out):
 
         set_layout(desktop, "de")
         game, place = started(binary, desktop, out, "de-dvorak", (960, 540))
-        off_the_tiles(game)
+        off_the_tiles(game, place)
         expect_walking(game, place, "de", out)
         set_layout(desktop, "us", "dvorak")
         expect_walking(game, place, "dvorak", out)
@@ -245,13 +252,13 @@ def check_keyboards(binary, out):
         # not, the one that prints R does. Standing still until the enemies end the game.
         x, y, w, h = place
         banner = (x + w // 4, y + h * 3 // 8, x + w * 3 // 4, y + h * 5 // 8)
-        wait_for("the game over", lambda: game.shot().count(is_banner_red, banner, 2) > 150, 150, 1)
-        desktop.run("xdotool", "key", str(DVORAK_P))
-        time.sleep(1)
+        wait_for("the game over", lambda: game.shot().count(is_banner_red, banner, 2) > 150, game, 150, 1)
+        desktop.xdotool("key", str(DVORAK_P))
+        let_play(game, 1)
         check(game.shot().count(is_banner_red, banner, 2) > 150, "on Dvorak the key printed P restarted the game")
-        desktop.run("xdotool", "key", str(DVORAK_R))
+        desktop.xdotool("key", str(DVORAK_R))
         wait_for("the key printed R restarts the game on Dvorak",
-                 lambda: game.shot().count(is_banner_red, banner, 2) < 150, 10)
+                 lambda: game.shot().count(is_banner_red, banner, 2) < 150, game)
         game.finish()
     finally:
         desktop.stop()

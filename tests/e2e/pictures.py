@@ -1,126 +1,16 @@
-"""What the end-to-end tests see of the real game, and how they read it: an X display of their own,
-screenshots of the game's window or of the whole screen, the colours the game draws in (the
-enemies' red, the banner's, the gun's orange, the field's green, the HUD's white, the cursor's
-azure), the HUD's text read back by OCR, and whether the field moved between two pictures.
+"""What the end-to-end tests see of the real game, and how they read it: screenshots of the game's
+window or of the whole screen, the colours the game draws in (the enemies' red, the banner's, the
+gun's orange, the field's green, the HUD's white, the cursor's azure), the HUD's text read back by
+OCR, and whether the field moved between two pictures.
 
-Every end-to-end test (player_view.py, screens.py, resize_memory.py) and the cross-check's play
-(scripts/cross-check, through player_view.py) reads pictures with this module alone.
+Every end-to-end test reads pictures with this module alone; what a test runs, and how it waits,
+is harness.py's.
 """
 
-import contextlib
 import os
-import select
-import signal
 import subprocess
-import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-XVFB = os.path.join(HERE, "..", "xvfb")
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(what, condition, timeout, interval=0.1):
-    """Waits until `condition()` gives something true, and returns it; fails naming `what` once
-    `timeout` seconds have passed without it."""
-    deadline = time.monotonic() + timeout
-    while True:
-        found = condition()
-        if found:
-            return found
-        check(time.monotonic() < deadline, "%s within %g s" % (what, timeout))
-        time.sleep(interval)
-
-
-def cpu_seconds(pid):
-    """The processor time a process has used so far, all its threads; None once it is gone."""
-    try:
-        with open("/proc/%d/stat" % pid) as stat:
-            fields = stat.read().rsplit(")", 1)[1].split()
-    except (OSError, IndexError):
-        return None
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-class GameDeadline:
-    """`seconds` from now as the game lives them: past once as many seconds have passed on the
-    clock and the game has used as many of the processor's (an emulator, or a machine busy with
-    other work, gives it less of each second), or in any case ten times as many on the clock (a
-    game that waits, paused or stuck, uses none)."""
-
-    def __init__(self, process, seconds):
-        self.pid, self.seconds = process.pid, seconds
-        self.wall = time.monotonic() + seconds
-        used = cpu_seconds(self.pid)
-        self.cpu = None if used is None else used + seconds
-
-    def passed(self):
-        now = time.monotonic()
-        if now < self.wall:
-            return False
-        used = cpu_seconds(self.pid)
-        return now > self.wall + 9 * self.seconds or used is None or self.cpu is None or used >= self.cpu
-
-
-def ends_by_itself(process, what, idle=5, longest=120):
-    """The process's status once it has ended of itself after `what`. Closing Ogre and SDL takes a
-    moment natively and many under an emulator on a busy machine, so it is given as long as it
-    keeps working at it: it fails as stuck once `idle` seconds pass in which it uses no processor
-    time and does not end, or after `longest` seconds in all."""
-    started = time.monotonic()
-    used, since = cpu_seconds(process.pid), started
-    while True:
-        try:
-            return process.wait(timeout=0.25)
-        except subprocess.TimeoutExpired:
-            pass
-        now, now_used = time.monotonic(), cpu_seconds(process.pid)
-        if now_used != used:
-            used, since = now_used, now
-        check(now - since < idle, "the game did not end after %s, and has done nothing for %g s" % (what, idle))
-        check(now - started < longest, "the game did not end within %g s of %s" % (longest, what))
-
-
-@contextlib.contextmanager
-def held_still(game):
-    """The game (a process started in a session of its own) held still while the test works out
-    what it showed: OCR and the reading of pictures take seconds on a busy machine, and the game's
-    clock counts only the frames it runs (its first frame after counts a quarter of a second at
-    most), so the test's own work costs the game no time, and its enemies walk no nearer meanwhile."""
-    running = game.poll() is None
-    if running:
-        os.killpg(game.pid, signal.SIGSTOP)
-    try:
-        yield
-    finally:
-        if running and game.poll() is None:
-            os.killpg(game.pid, signal.SIGCONT)
-
-
-# --- The display ------------------------------------------------------------------------------
-
-
-def start_display(size, log, depth=24):
-    """An X server of the test's own (tests/xvfb), with a screen of `size`; returns the server's
-    process and the display's name once it takes connections."""
-    server = subprocess.Popen([XVFB, "%dx%dx%d" % (size + (depth,))], stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=log)
-    number, deadline = b"", time.monotonic() + 20
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        if select.select([server.stdout], [], [], 0.5)[0]:
-            chunk = os.read(server.stdout.fileno(), 16)
-            if not chunk:
-                break
-            number += chunk
-    check(number.strip().isdigit(), "Xvfb did not start (see %s)" % getattr(log, "name", "its log"))
-    return server, ":" + number.strip().decode()
+from harness import check
 
 
 def screenshot(window, env):

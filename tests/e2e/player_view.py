@@ -35,9 +35,9 @@ import sys
 import tempfile
 import time
 
-from pictures import (TURNED, Failure, GameDeadline, check, ends_by_itself, field_changes, field_moves,
-                      flashed, held_still, is_azure, is_banner_red, is_enemy_red, is_field_green, is_gun_orange,
-                      is_hud_white, ocr, save, screenshot, start_display)
+from harness import Desktop, Failure, Game, check, ends_by_itself, held_still, let_play, wait_for, within
+from pictures import (TURNED, field_changes, field_moves, flashed, is_azure, is_banner_red, is_enemy_red,
+                      is_field_green, is_gun_orange, is_hud_white, ocr, save, screenshot)
 
 WIDTH, HEIGHT = 1280, 720
 CX, CY = WIDTH // 2, HEIGHT // 2
@@ -45,7 +45,6 @@ CX, CY = WIDTH // 2, HEIGHT // 2
 # a locked one cannot reach: while the game holds the mouse, X keeps the pointer inside the window.
 SCREEN_WIDTH, SCREEN_HEIGHT = 1920, 1080
 OUTSIDE = (SCREEN_WIDTH - 20, SCREEN_HEIGHT - 20)  # on the screen, not in the window
-TITLE = "MVX - Morvinox"
 AUDIO_RATE = 44100
 AUDIO_FRAME = 4  # bytes in one stereo frame of signed 16-bit samples
 
@@ -74,8 +73,6 @@ VIEW_BOX = (0, 0, WIDTH, FRAME_RATE_BOX[1])
 # The gun at rest, low and to the right; the field below the horizon, clear of the HUD and the gun.
 GUN_BOX = (CX, CY + 60, WIDTH, HEIGHT)
 FIELD_BOX = (0, CY + 80, CX, FRAME_RATE_BOX[1])
-
-
 
 
 def in_cursor(x, y):
@@ -162,41 +159,45 @@ class Session:
         self.home = tempfile.mkdtemp(prefix="mvx-home-")
         self.work = tempfile.mkdtemp(prefix="mvx-work-")
         self.audio = os.path.join(self.out, "audio.raw")
-        self.xvfb = self.game = self.window = self.env = None
+        self.desktop = self.playing = self.window = None
+        self.starts = 0
         self.origin = None  # the window's upper left corner on the screen
         self.kept = []  # named screenshots, written out only if they are needed
         self.at_first_shot = None  # bytes of sound mixed when the first shot was fired
         self.two_hits = None  # a screenshot after the second hit on the target
 
+    @property
+    def game(self):
+        """The game's process, for the waits that give it its time."""
+        return self.playing.process
+
     # Processes.
 
     def start_display(self):
-        self.xvfb, display = start_display((SCREEN_WIDTH, SCREEN_HEIGHT), open(os.path.join(self.out, "xvfb.log"), "wb"))
-        self.env = dict(os.environ, DISPLAY=display)
+        self.desktop = Desktop((SCREEN_WIDTH, SCREEN_HEIGHT), self.out, environment=dict(os.environ))
 
     def start_game(self):
-        # Of the caller's environment only PATH: nothing else may steer the game.
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home, "DISPLAY": self.env["DISPLAY"],
-               "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": self.audio, **self.machine}
-        starts = 1 if self.commands is None else 2
+        """The game on the display, as a player starts it, with the sound it mixes going to a file.
+        Of the caller's environment only PATH: nothing else may steer the game."""
+        self.starts += 1
+        env = {"SDL_DISKAUDIOFILE": self.audio, **self.machine}
         if self.gamepad:
             # The controller's commands, kept with the test's own records, outside HOME and the
             # working folder.
-            self.commands = os.path.join(self.out, "gamepad-%d.txt" % starts)
+            self.commands = os.path.join(self.out, "gamepad-%d.txt" % self.starts)
             open(self.commands, "w").close()
             env.update(LD_PRELOAD=self.gamepad, MVX_GAMEPAD_COMMANDS=self.commands)
-        log = open(os.path.join(self.out, "game.log" if starts == 1 else "game-%d.log" % starts), "wb")
-        self.game = subprocess.Popen(self.through + [self.binary], cwd=self.work, env=env, stdin=subprocess.DEVNULL,
-                                     stdout=log, stderr=log, start_new_session=True)
+        self.playing = Game(self.binary, self.desktop, self.out, "game" if self.starts == 1 else "game-%d" % self.starts,
+                            env, through=self.through, home=self.home, work=self.work, audio="disk")
 
     def stop(self):
-        for process in (self.game, self.xvfb):
-            if process and process.poll() is None:
-                process.kill()
-                process.wait()
+        if self.playing:
+            self.playing.stop()
+        if self.desktop:
+            self.desktop.stop()
 
     def game_alive(self):
-        check(self.game.poll() is None, "the game exited on its own with status %s" % self.game.returncode)
+        self.playing.alive()
 
     def write_screenshots(self):
         for number, (name, frame) in enumerate(self.kept, 1):
@@ -205,19 +206,8 @@ class Session:
     # X.
 
     def x(self, *args):
-        result = subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, text=True,
-                                timeout=20)
-        return result.returncode, result.stdout
-
-    def find_window(self, timeout):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            self.game_alive()
-            status, out = self.x("search", "--name", "^%s$" % re.escape(TITLE))
-            if status == 0 and out.split():
-                return out.split()[0]
-            time.sleep(0.1)
-        raise Failure("no window titled %r appeared within %d s" % (TITLE, timeout))
+        status, out, _ = self.desktop.xdotool(*args)
+        return status, out
 
     def find_origin(self):
         found = re.search(r"Position: (\d+),(\d+)", self.x("getwindowgeometry", self.window)[1])
@@ -237,15 +227,12 @@ class Session:
     def pointer(self, *moves):
         """Where the X pointer is on the screen, after `moves` (xdotool commands) if given:
         asked on the same connection, the answer comes after the moves are done."""
-        found = dict(re.findall(r"(\w+):(\d+)", self.x(*moves, "getmouselocation")[1]))
-        return int(found["x"]), int(found["y"])
+        return self.playing.pointer(*moves)
 
-    def pointer_leaves(self):
-        """Sends the X pointer outside the window and says whether it is still out there a few
-        frames later: X holds a locked mouse inside the window."""
-        if not self.in_window(*self.pointer("mousemove", *OUTSIDE)):
-            time.sleep(0.5)
-        return not self.in_window(*self.pointer())
+    def pointer_held(self):
+        """Sends the X pointer outside the window and says whether it stays inside: X holds a
+        locked mouse inside the window, at once."""
+        return self.in_window(*self.pointer("mousemove", *OUTSIDE))
 
     def pointer_over(self, x, y):
         """Puts the X pointer at (x, y) in the window."""
@@ -254,10 +241,16 @@ class Session:
     def shot(self, name=None):
         """The window as the player sees it, past the red flash of a strike: for its tenth of a
         second it tints the whole view, which then reads as neither field nor sky."""
-        deadline = time.monotonic() + 10
-        frame = screenshot(self.window, self.env)
-        while flashed(frame) and time.monotonic() < deadline:
-            frame = screenshot(self.window, self.env)
+        seen = [screenshot(self.window, self.desktop.env)]
+
+        def unflashed():
+            if not flashed(seen[-1]):
+                return seen[-1]
+            seen.append(screenshot(self.window, self.desktop.env))
+            return None
+
+        # A view that never clears of it (the sky out of sight) is taken as it is.
+        frame = within(unflashed, self.game, 10, 0) or seen[-1]
         if name:
             self.kept.append((name, frame))
         return frame
@@ -284,26 +277,30 @@ class Session:
 
     def wait_for_score_above(self, score, name, timeout):
         """Reads fresh screenshots until the HUD shows a score above `score`, and returns it."""
-        deadline = GameDeadline(self.game, timeout)
-        while True:
-            (_, read_score), text = self.hud(self.shot(name), name)
-            if read_score is not None and read_score > score:
-                return read_score
-            check(not deadline.passed(), "%s: the HUD should read a score above %d, but it reads %r"
-                  % (name, score, text))
+        read = {}
+
+        def above():
+            (_, read["score"]), read["text"] = self.hud(self.shot(name), name)
+            return read["score"] is not None and read["score"] > score and read["score"]
+
+        return wait_for(lambda: "%s: the HUD reading a score above %d (it reads %r)" % (name, score, read["text"]),
+                        above, self.game, timeout, 0)
 
     def wait_for_hud(self, hp, score, name, timeout=10.0):
         """The HUD may be a frame or two behind the input: reads fresh screenshots until it
         shows hp and score, or the game's time is up."""
-        deadline = GameDeadline(self.game, timeout)
-        while True:
+        failures = []
+
+        def shown():
             frame = self.shot(name)
             try:
                 self.expect_hud(frame, hp, score, name)
                 return frame
-            except Failure:
-                if deadline.passed():
-                    raise
+            except Failure as failure:
+                failures.append(failure)
+                return None
+
+        return wait_for(lambda: str(failures[-1]), shown, self.game, timeout, 0)
 
     def audio_bytes(self):
         with open(self.audio, "rb") as f:
@@ -327,10 +324,10 @@ class Session:
         speed, so it stays the last to arrive. Otherwise one of about that size, or taller as it
         comes nearer, to stay on a target already hit: where an enemy close up, far taller,
         stands before it, the shot waits for that one to pass."""
-        deadline = GameDeadline(self.game, timeout)
-        frame = self.shot()
-        while True:
-            self.game_alive()
+        seen = [self.shot()]
+
+        def aimed():
+            frame = seen[-1]
             with held_still(self.game):
                 runs = [run for run in red_runs(frame) if not size or 0.8 * size <= run[2] <= 3 * size + 10]
             step = 0 if size else 333  # with nothing in sight, sweep on some 40 degrees at a time
@@ -346,15 +343,15 @@ class Session:
                     return target[2]
                 offset = (target[0] + target[1]) / 2 - CX
                 step = max(-400, min(400, round(offset * AIM_GAIN))) or (1 if offset > 0 else -1)
-            if deadline.passed():
-                self.kept.append((name + "-no-target", frame))
-                raise Failure("could not bring %s under the aiming cursor within %d s of the game's time"
-                              % ("the enemy being shot" if size else "an enemy", timeout))
-            if step:
-                frame = self.turn(step)
-            else:
-                time.sleep(0.2)
-                frame = self.shot()
+            # Turned towards it, or, where it stands still behind another, looked at again.
+            seen.append(self.turn(step) if step else self.shot())
+            return None
+
+        def missed():
+            self.kept.append((name + "-no-target", seen[-1]))
+            return "%s under the aiming cursor" % ("the enemy being shot" if size else "an enemy")
+
+        return wait_for(missed, aimed, self.game, timeout, 0.1)
 
 
 # --- The round ------------------------------------------------------------------------------
@@ -369,10 +366,18 @@ def expect_quit(s, after):
 def expect_locked(s, when):
     """While the game holds the mouse, X keeps the pointer inside the window. It does so from
     the frame that gains the focus or starts the game, so a moment is allowed for it."""
-    deadline = time.monotonic() + 5
-    while s.pointer_leaves():
-        check(time.monotonic() < deadline, "the mouse is not locked %s: the pointer left the window for %s"
-              % (when, s.pointer()))
+    wait_for(lambda: "the mouse locked %s (the pointer left the window for %s)" % (when, s.pointer()),
+             s.pointer_held, s.game, 5)
+
+
+def expect_free(s, when):
+    """The mouse free: the pointer goes anywhere on the screen, and stays there while the game
+    plays on."""
+    wait_for(lambda: "the mouse free %s (the pointer stays in the window, at %s)" % (when, s.pointer()),
+             lambda: not s.pointer_held(), s.game, 5)
+    let_play(s.game, 0.3)
+    check(not s.in_window(*s.pointer()), "the mouse is held again %s: the pointer is back in the window, at %s"
+          % (when, s.pointer()))
 
 
 def full_circle(s):
@@ -409,11 +414,11 @@ def shoot_three_times(s, fire):
     if s.at_first_shot is None:
         s.at_first_shot = len(s.audio_bytes())
     fire(s)
-    time.sleep(0.3)
+    let_play(s.game, 0.3)  # past the hit's flash
     size = s.aim(size, timeout=5, name="hit-2-aimed")
     fire(s)
     # Long enough for the HUD to show the second hit even at a few frames a second.
-    time.sleep(1)
+    let_play(s.game, 1)
     s.two_hits = s.shot("after-two-hits")
     s.aim(size, timeout=5, name="hit-3-aimed")
     fire(s)
@@ -448,7 +453,7 @@ def kill(s, fire, hp, score):
         except Failure:
             if attempt == 1 and s.two_hits:
                 s.expect_hud(s.two_hits, None, score, "after-two-hits")
-            time.sleep(2)
+            let_play(s.game, 2)
             hp = hp_to_try_again(s, attempt, hp, score)
         else:
             s.expect_hud(s.two_hits, None, score, "after-two-hits")
@@ -465,10 +470,8 @@ def audible_seconds(s, since):
 def expect_heard(s, since, what, timeout=10):
     """The sound mixed since byte `since` holds at least a twentieth of a second of sound, once the
     mixer has got that far."""
-    deadline = GameDeadline(s.game, timeout)
-    while audible_seconds(s, since) < 0.05:
-        check(not deadline.passed(), "%s: the shots are heard for only %.3f s" % (what, audible_seconds(s, since)))
-        time.sleep(0.2)
+    wait_for(lambda: "%s: the shots heard (for only %.3f s so far)" % (what, audible_seconds(s, since)),
+             lambda: audible_seconds(s, since) >= 0.05, s.game, timeout, 0.2)
 
 
 def expect_nothing_left(s):
@@ -483,48 +486,49 @@ def expect_nothing_left(s):
 
 def view_changes(s, before, what, timeout=5):
     """The first screenshot whose field differs from `before`'s, after `what`."""
-    deadline = GameDeadline(s.game, timeout)
-    while True:
-        frame = s.shot()
-        if field_changes(before, frame) >= TURNED:
-            return frame
-        if deadline.passed():
-            s.kept += [("unchanged-before", before), ("unchanged-after", frame)]
-            raise Failure("the view did not change within %d s of the game's time after %s" % (timeout, what))
+    seen = []
+
+    def changed():
+        seen.append(s.shot())
+        return field_changes(before, seen[-1]) >= TURNED and seen[-1]
+
+    def unchanged():
+        s.kept += [("unchanged-before", before), ("unchanged-after", seen[-1])]
+        return "the view changed after %s" % what
+
+    return wait_for(unchanged, changed, s.game, timeout, 0)
 
 
 def view_holds_still(s, what, timeout=5):
-    """A screenshot once two taken a moment apart show the field where it was, after `what`: no
-    stick left pushed, none stuck. Where frames run long, as screenshots and a busy machine
-    can make them, the game may draw each at another scale: that moves nothing."""
-    deadline = time.monotonic() + timeout
-    before = s.shot()
-    while True:
-        time.sleep(0.3)
-        frame = s.shot()
-        if field_moves(before, frame) < TURNED:
-            return frame
-        if time.monotonic() > deadline:
-            s.kept += [("still-moving-before", before), ("still-moving-after", frame)]
-            raise Failure("the view still moves %d s after %s" % (timeout, what))
-        before = frame
+    """A screenshot once two taken a moment of the game's time apart show the field where it was,
+    after `what`: no stick left pushed, none stuck. Where frames run long, as screenshots and a busy
+    machine can make them, the game may draw each at another scale: that moves nothing."""
+    seen = [s.shot()]
+
+    def still():
+        let_play(s.game, 0.3)
+        seen.append(s.shot())
+        return field_moves(seen[-2], seen[-1]) < TURNED and seen[-1]
+
+    def moving():
+        s.kept += [("still-moving-before", seen[-2]), ("still-moving-after", seen[-1])]
+        return "the view still after %s" % what
+
+    return wait_for(moving, still, s.game, timeout, 0)
+
+
+def game_over_shown(s):
+    """Whether the banner shows, and stays: the red flash of a contact over an enemy is as bright
+    as the banner, but it lasts only a moment."""
+    for _ in range(3):
+        if s.shot().count(is_banner_red, BANNER_BOX, 2) < 150:
+            return False
+        let_play(s.game, 0.2)
+    return True
 
 
 def wait_for_game_over(s, what, timeout=150):
-    deadline = time.monotonic() + timeout
-    while True:
-        s.game_alive()
-        # The red flash of a contact over an enemy is as bright as the banner, but it lasts
-        # only a moment; the banner stays.
-        for _ in range(3):
-            frame = s.shot()
-            if frame.count(is_banner_red, BANNER_BOX, 2) < 150:
-                break
-            time.sleep(0.4)
-        else:
-            return
-        check(time.monotonic() < deadline, "no game-over banner after %s for %d s" % (what, timeout))
-        time.sleep(1)
+    wait_for("the game-over banner after %s" % what, lambda: game_over_shown(s), s.game, timeout, 0.5)
 
 
 def play_with_controller(s):
@@ -564,7 +568,7 @@ def play_with_controller(s):
     wait_for_game_over(s, "walking into the enemies with the left stick")
     frame = s.shot("game-over-walking")
     s.expect_hud(frame, 0, score, "game-over-walking")
-    time.sleep(1.5)
+    let_play(s.game, 1.5)
     later = s.shot("game-over-walking-later")
     check(field_moves(frame, later) < TURNED, "the left stick still walks after the game is over")
     s.pad("axis lefty 0", "button start 1", "button start 0")
@@ -577,12 +581,7 @@ def quit_with_back(s):
     """The game started again, with a controller plugged in from its start: Back quits."""
     s.start_game()
     s.pad("plug")
-    s.window = s.find_window(30)
-    deadline = time.monotonic() + 30
-    while not is_azure(*s.shot().pixel(CX, CY)):
-        s.game_alive()
-        check(time.monotonic() < deadline, "the game started again shows no aiming cursor within 30 s")
-        time.sleep(0.1)
+    s.window = s.playing.first_frame()
     s.pad("button back 1", "button back 0")
     expect_quit(s, "the controller's Back")
 
@@ -593,31 +592,28 @@ def away_and_back(s):
     # In the screen's corner, clear of the game's window, which stands in the middle.
     check(s.origin[0] >= 200 and s.origin[1] >= 100, "no room beside the window for another one")
     other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "-title",
-                              "mvx-away", "away from the game"], env=s.env, stdout=subprocess.DEVNULL,
+                              "mvx-away", "away from the game"], env=s.desktop.env, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
     try:
-        deadline = time.monotonic() + 10
-        while True:
-            status, out = s.x("search", "--name", "^mvx-away$")
-            if status == 0 and out.split():
-                break
-            check(time.monotonic() < deadline, "the other window did not appear within 10 s")
-            time.sleep(0.1)
-        s.x("windowfocus", out.split()[0])
-        deadline = time.monotonic() + 10
-        while True:
-            s.game_alive()
-            frame = s.shot()
-            word = s.ocr(frame, is_hud_white, PAUSE_BOX, 2, "paused")
-            if "PAUSED" in word:
-                break
-            check(time.monotonic() < deadline, "no PAUSED over the view within 10 s of losing the focus: %r" % word)
-            time.sleep(0.3)
+        found = wait_for("the other window", lambda: (lambda r: r[0] == 0 and r[1].split())(
+            s.x("search", "--name", "^mvx-away$")), s.game)
+        s.x("windowfocus", found[0])
+        seen = {}
+
+        def paused():
+            frame = seen["frame"] = s.shot()
+            seen["word"] = s.ocr(frame, is_hud_white, PAUSE_BOX, 2, "paused")
+            return "PAUSED" in seen["word"]
+
+        wait_for(lambda: "PAUSED over the view once it lost the focus (it reads %r)" % seen["word"], paused, s.game,
+                 interval=0.3)
+        frame = seen["frame"]
         s.kept.append(("paused", frame))
-        check(s.pointer_leaves(), "the mouse is still held while another window has the focus")
-        time.sleep(3)
+        check(not s.pointer_held(), "the mouse is still held while another window has the focus")
+        # A paused game uses no processor time: this lets it be for some three seconds of the clock.
+        let_play(s.game, 0.3)
         later = s.shot("paused-later")
-        check(later.rgb == frame.rgb, "the picture changed in 3 s while the game was paused")
+        check(later.rgb == frame.rgb, "the picture changed while the game was paused")
     finally:
         other.kill()
         other.wait()
@@ -625,18 +621,12 @@ def away_and_back(s):
     expect_locked(s, "once the focus is back")
     # The mouse is held as the focus comes back; the frame without PAUSED is on screen a moment
     # later, longer on a loaded machine.
-    deadline = time.monotonic() + 5
-    while True:
-        before = s.shot("back")
-        if before.count(is_hud_white, PAUSE_BOX, 2) == 0:
-            break
-        check(time.monotonic() < deadline, "PAUSED still shows 5 s after the focus came back")
-        time.sleep(0.1)
+    before = wait_for("PAUSED gone once the focus came back",
+                      lambda: (lambda f: f.count(is_hud_white, PAUSE_BOX, 2) == 0 and f)(s.shot("back")), s.game,
+                      5, 0.1)
     walking = before.mask(is_enemy_red, VIEW_BOX)
-    deadline = time.monotonic() + 5
-    while s.shot().mask(is_enemy_red, VIEW_BOX) == walking:
-        check(time.monotonic() < deadline, "the enemies in view do not walk again once the focus is back")
-        time.sleep(0.3)
+    wait_for("the enemies in view walking again once the focus is back",
+             lambda: s.shot().mask(is_enemy_red, VIEW_BOX) != walking, s.game, 5, 0.3)
 
 
 def first_picture(s):
@@ -645,20 +635,14 @@ def first_picture(s):
     s.start_game()
 
     # The window and its first frame; the aiming cursor is drawn last, over everything.
-    s.window = s.find_window(30)
+    s.window = s.playing.find_window()
     s.find_origin()
     s.x("windowfocus", s.window)  # as a window manager would, on mapping it
-    deadline = time.monotonic() + 30
-    while True:
-        s.game_alive()
-        first = s.shot()
-        if is_azure(*first.pixel(CX, CY)) or time.monotonic() > deadline:
-            break
-        time.sleep(0.1)
+    s.playing.first_frame()
+    first = s.shot()
     s.kept.append(("first-frame", first))
     check((first.width, first.height) == (WIDTH, HEIGHT),
           "the window is %dx%d, not %dx%d" % (first.width, first.height, WIDTH, HEIGHT))
-    check(is_azure(*first.pixel(CX, CY)), "no azure aiming cursor at the centre within 30 s")
     arms = [(CX + 6, CY), (CX - 6, CY), (CX, CY + 6), (CX, CY - 6)]
     corners = [(CX + 6, CY + 6), (CX - 6, CY - 6), (CX + 6, CY - 6), (CX - 6, CY + 6)]
     check(all(is_azure(*first.pixel(*p)) for p in arms) and not any(is_azure(*first.pixel(*p)) for p in corners),
@@ -692,7 +676,7 @@ def kill_nearest(s):
             for shot in (1, 2, 3):
                 size = s.aim(size, timeout=10, name="aimed-%d" % shot)
                 click(s)
-                time.sleep(0.3)
+                let_play(s.game, 0.3)
             # A later try may also finish an enemy that a spoilt one hit, so its score may be 2.
             if attempt > 1:
                 s.wait_for_score_above(0, "after-three-hits", timeout=5)
@@ -757,13 +741,12 @@ def play(s):
     # go anywhere on the screen.
     enemies = frame.mask(is_enemy_red, VIEW_BOX)
     s.x("mousemove_relative", "--", 300, 0)
-    time.sleep(1.5)
+    let_play(s.game, 1.5)
     later = s.shot("game-over-later")
     check(field_moves(frame, later) < TURNED, "the mouse still turns the view after the game is over")
     check(later.mask(is_enemy_red, VIEW_BOX) == enemies,
           "the enemies in view still move after the game is over")
-    check(s.pointer_leaves(), "the mouse is still locked after the game is over: the pointer stays in the window, "
-          "at %s" % (s.pointer(),))
+    expect_free(s, "after the game is over")
 
     s.x("key", "r")
     frame = s.wait_for_hud(100, 0, "restarted")
@@ -814,7 +797,7 @@ def main():
         print("FAIL: %s" % (error if isinstance(error, Failure) else repr(error)), file=sys.stderr)
         print("Screenshots, the game's output and its sound: " + session.out, file=sys.stderr)
         # What the game said, here too: a run in a root of another release keeps no folder of it.
-        for log in sorted(name for name in os.listdir(session.out) if re.fullmatch(r"game(-\d+)?\.log", name)):
+        for log in sorted(name for name in os.listdir(session.out) if re.fullmatch(r"game(-\d+)?\.err", name)):
             with open(os.path.join(session.out, log), errors="replace") as said:
                 lines = said.read().splitlines()[-20:]
             print("%s, its last lines:\n%s" % (log, "\n".join("  " + line for line in lines) or "  (nothing)"),

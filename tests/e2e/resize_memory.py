@@ -27,10 +27,9 @@ import sys
 import tempfile
 import time
 
-from pictures import Failure, check
-from screens import Desktop, Game, Screen
+from harness import Desktop, Failure, Game, check, let_play, wait_for, within
 
-SCREEN = Screen("1920x1080 under a window manager", (1920, 1080), window_manager=True)
+SCREEN = (1920, 1080)  # under a window manager
 OWN_SIZE = (1280, 720)  # where the game opens on this screen, and where each spell ends
 # Generous: after its first spell the game settles within a few per cent (a shader the driver builds
 # for a view drawn smaller for the first time, the allocator's pages), where fonts of every size
@@ -47,22 +46,22 @@ def resident_kib(game):
     raise Failure("no VmRSS for the game")
 
 
-def settled_resident_kib(game, timeout=8):
-    """VmRSS once it has held within 1 % over three readings half a second apart."""
-    readings, deadline = [], time.monotonic() + timeout
-    while True:
-        readings.append(resident_kib(game))
-        last = readings[-3:]
-        if len(last) == 3 and max(last) <= min(last) * 1.01 or time.monotonic() > deadline:
-            return readings[-1]
-        time.sleep(0.5)
+def settled_resident_kib(game, readings=16):
+    """VmRSS once it has held within 1 % over three readings, half a second of the game's time
+    apart; or the last of `readings` where it never does."""
+    read = []
+    for _ in range(readings):
+        read.append(resident_kib(game))
+        last = read[-3:]
+        if len(last) == 3 and max(last) <= min(last) * 1.01:
+            break
+        let_play(game, 0.5)
+    return read[-1]
 
 
-def wait_for_size(game, size, what, timeout=10):
-    deadline = time.monotonic() + timeout
-    while game.geometry()[2:] != size:
-        check(time.monotonic() < deadline, "%s: the window is %s, not %dx%d" % ((what, game.geometry()[2:]) + size))
-        time.sleep(0.05)
+def wait_for_size(game, size, what):
+    wait_for(lambda: "%s: the window %dx%d (it is %s)" % ((what,) + size + (game.geometry()[2:],)),
+             lambda: game.geometry()[2:] == size, game, interval=0.05)
 
 
 class Player:
@@ -70,10 +69,10 @@ class Player:
         self.game, self.desktop, self.random = game, game.desktop, random.Random(seed)
 
     def xdotool(self, *arguments):
-        self.desktop.run("xdotool", *arguments)
+        self.desktop.xdotool(*arguments)
 
     def focus(self):
-        self.xdotool("windowactivate", "--sync", self.game.window)
+        self.game.focus()
 
     def resize(self):
         # From under the smallest the game allows (the window manager holds it there) to past
@@ -101,36 +100,44 @@ class Player:
         self.xdotool("click", "1")
 
     def spell(self, seconds):
+        """A storm of what a player does to the window, `seconds` long on the clock, its steps
+        coming as fast as a player's hands (the pauses between them are the storm's pace, not
+        waits for the game)."""
         steps = [self.resize] * 6 + [self.toggle_fullscreen, self.minimise_and_restore, self.move, self.play]
         end = time.monotonic() + seconds
         while time.monotonic() < end:
             self.random.choice(steps)()
             time.sleep(self.random.uniform(0.05, 0.25))
-            check(self.game.process.poll() is None, "the game exited with status %s" % self.game.process.returncode)
+            self.game.alive()
         self.back_at_own_size()
 
     def fullscreen(self):
         return "_NET_WM_STATE_FULLSCREEN" in self.desktop.run("xprop", "-id", self.game.window, "_NET_WM_STATE")
 
+    def out_of_full_screen(self):
+        """Where a toggle's second press came before the first was done, the window stays full
+        screen: F11 again, until it is not."""
+        if not self.fullscreen():
+            return True
+        self.xdotool("key", "F11")
+        return within(lambda: not self.fullscreen(), self.game, 2)
+
     def back_at_own_size(self):
         self.focus()
-        deadline = time.monotonic() + 10
-        while self.fullscreen():  # a toggle's second press may have come before the first was done
-            check(time.monotonic() < deadline, "the window stays full screen")
-            self.xdotool("key", "F11")
-            time.sleep(0.5)
+        wait_for("the window out of full screen", self.out_of_full_screen, self.game, interval=0)
         self.xdotool("windowsize", self.game.window, *OWN_SIZE)
         wait_for_size(self.game, OWN_SIZE, "back at its own size")
-        time.sleep(1)  # frames at that size, and whatever the game lets go after them
+        let_play(self.game, 1)  # frames at that size, and whatever the game lets go after them
 
 
 def run(binary, spell_seconds, spells, out):
-    desktop = Desktop(SCREEN, out)
+    desktop = Desktop(SCREEN, out, window_manager=True, work_area=(0, 0) + SCREEN)
     game = None
     try:
         game = Game(binary, desktop, out, "resizes")
+        game.first_frame()
         wait_for_size(game, OWN_SIZE, "at start")
-        time.sleep(2)  # the first frames, the banner's typeface, the audio device
+        let_play(game, 2)  # the first frames, the banner's typeface, the audio device
         figures = [settled_resident_kib(game)]
         player = Player(game, 20261217)
         for _ in range(spells):

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree and checks that what it installs is complete and
 # that the installed game finds its own files. Needs an X display (tests/with_display.sh gives
-# one), dpkg-dev, file, desktop-file-utils, appstream, lintian, man-db and xdotool.
+# one), dpkg-dev, file, desktop-file-utils, appstream, lintian, man-db, xdotool, ImageMagick and python3.
 # Usage: check_package.sh BUILD_FOLDER CPACK OGRE_PLUGIN_FOLDER (the folder the built game loads
 # Ogre's render systems from)
 set -u
@@ -160,26 +160,11 @@ status=$?
 [ "$status" -eq 1 ] && grep -q "no display" "$scratch/err" \
     || fail "without a display the installed game exited $status with: $(cat "$scratch/err")"
 
-# Runs the game at $1 from another folder until its window shows, then presses Escape.
-# Leaves the exit status in $status and standard error in $scratch/err.
+# Runs the game at $1 from another folder until its first frame shows, then presses Escape, as the
+# end-to-end tests do. Leaves the exit status in $status and standard error in $scratch/err.
 play_and_quit() {
-    (cd "$scratch/elsewhere" && SDL_AUDIODRIVER=dummy exec timeout 60 "$1") 2>"$scratch/err" &
-    local pid=$! window=""
-    for _ in $(seq 300); do
-        window=$(xdotool search --name "^MVX - Morvinox$" 2>/dev/null | head -1)
-        [ -n "$window" ] && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    # A key pressed while the game is still starting up may be swallowed; press until it goes.
-    for _ in $(seq 40); do
-        [ -n "$window" ] && kill -0 "$pid" 2>/dev/null || break
-        xdotool key --window "$window" Escape 2>/dev/null
-        sleep 0.25
-    done
-    wait "$pid"
+    python3 "$(dirname "$0")/../e2e/harness.py" play-and-quit --in "$scratch/elsewhere" "$1" 2>"$scratch/err"
     status=$?
-    [ -n "$window" ] || fail "$1 showed no window; it said: $(cat "$scratch/err")"
 }
 
 # The sound is loaded only once a window is open, so only a real start shows whether the
