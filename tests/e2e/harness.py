@@ -31,6 +31,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 XVFB = os.path.join(HERE, "..", "xvfb")
 TITLE = "MVX - Morvinox"
+SANITIZER_OPTIONS = ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")
 
 
 class Failure(Exception):
@@ -286,6 +287,8 @@ class Game:
         self.errors = os.path.join(out, name + ".err")
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home, "DISPLAY": desktop.display,
                "SDL_AUDIODRIVER": audio}
+        # Of the test's own environment, what a sanitizers' build of the game is to run with.
+        env.update({name: value for name, value in os.environ.items() if name in SANITIZER_OPTIONS})
         env.update(environment or {})
         self.process = subprocess.Popen(list(through) + [binary], cwd=self.work, env=env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=open(self.errors, "wb"),
