@@ -19,7 +19,6 @@
 #include "engine/test_driver.h"
 #include "engine/random.h"
 #include "engine/scene.h"
-#include "world/world.h"
 
 namespace {
 

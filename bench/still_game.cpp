@@ -20,7 +20,6 @@
 #include "engine/app.h"
 #include "engine/test_driver.h"
 #include "frame_stats.h"
-#include "world/world.h"
 
 namespace {
 

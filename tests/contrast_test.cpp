@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "combat/combat.h"
 #include "engine/hud.h"
 #include "game_fixture.h"
 
@@ -196,10 +195,11 @@ Measured measure(Element element, engine::SceneObject enemy) {
         return Measured{shape_edge(l, m), m.count()};
     };
     switch (element) {
-        case Element::title: return text(mvx::title_text.box(), mvx::title_text.settings().colour);
-        case Element::hp: return text(mvx::hp_text.box(), engine::colours::white);
-        case Element::score: return text(mvx::score_text.box(), engine::colours::white);
-        case Element::banner: return text(mvx::game_over_text.box(), mvx::game_over_text.settings().colour);
+        case Element::title: return text(engine::box(mvx::title_text), engine::settings(mvx::title_text).colour);
+        case Element::hp: return text(engine::box(mvx::hp_text), engine::colours::white);
+        case Element::score: return text(engine::box(mvx::score_text), engine::colours::white);
+        case Element::banner:
+            return text(engine::box(mvx::game_over_text), engine::settings(mvx::game_over_text).colour);
         case Element::frame_rate: return text(engine::frame_rate_counter_box(), engine::colours::white);
         case Element::exit: return text(engine::exit_button_box(), engine::colours::white);
         case Element::paused:
@@ -328,7 +328,7 @@ engine::SceneObject stage(const Case& c, std::pair<int, int>& size) {
     engine::step_frame(0.2, false);  // any flash gone
     mvx::gun.set_enabled(c.element == Element::gun);
     mvx::player.set_position({0, 0, 0});
-    mvx::player.turn(c.heading, c.pitch);
+    engine::turn(mvx::player, c.heading, c.pitch);
     engine::SceneObject enemy;
     c.set_up(enemy);
     if (std::pair{c.width, c.height} != size) {

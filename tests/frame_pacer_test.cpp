@@ -2,7 +2,7 @@
 // holds each swap until its next refresh, on a clock of its own that may run a little off the
 // rate it reports.
 
-#include "engine/frame_pacer.h"
+#include "engine/logic/frame_pacer.h"
 
 #include <gtest/gtest.h>
 

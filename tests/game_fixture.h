@@ -13,7 +13,6 @@
 #include "engine/test_driver.h"
 #include "engine/random.h"
 #include "engine/scene.h"
-#include "world/world.h"
 
 namespace engine {
 inline void PrintTo(Renderer renderer, std::ostream* out) { *out << renderer_name(renderer); }

@@ -125,8 +125,8 @@ TEST_F(Gamepad, EachControlDoesWhatItsMouseOrKeyDoes) {
         step(0.1, 3);
 
         expect_near(mvx::player.position(), c.walked, 1e-6);
-        EXPECT_NEAR(std::remainder(mvx::player.heading() - c.turned, 360), 0, 1e-6);
-        EXPECT_NEAR(mvx::player.pitch(), c.lifted, 1e-6);
+        EXPECT_NEAR(std::remainder(engine::heading(mvx::player) - c.turned, 360), 0, 1e-6);
+        EXPECT_NEAR(engine::pitch(mvx::player), c.lifted, 1e-6);
         // A button's release is "<button> up" as a key's is "<key> up". Once the game has quit, no
         // more events are handled: the release is never heard.
         std::vector<std::string> events;
@@ -151,13 +151,13 @@ struct Response {
 };
 Response response_at(int pad, double x, double y, double frame_time = 0.1) {
     auto hold = [&](GamepadAxis x_axis, GamepadAxis y_axis) {
-        mvx::player.turn(0, 0);
+        engine::turn(mvx::player, 0, 0);
         mvx::player.set_position({0, 0, 0});
         engine::set_virtual_gamepad_axis(pad, x_axis, x);
         engine::set_virtual_gamepad_axis(pad, y_axis, y);
         const int frames = int(std::lround(1 / frame_time));
         for (int i = 0; i < frames; ++i) engine::step_frame(frame_time, false);
-        const Response r{std::hypot(std::remainder(mvx::player.heading(), 360), mvx::player.pitch()),
+        const Response r{std::hypot(std::remainder(engine::heading(mvx::player), 360), engine::pitch(mvx::player)),
                          mvx::player.position().length()};
         engine::set_virtual_gamepad_axis(pad, x_axis, 0);
         engine::set_virtual_gamepad_axis(pad, y_axis, 0);
@@ -243,16 +243,16 @@ TEST_F(Gamepad, UnpluggedMidGameItLeavesThePlayerStandingAndPluggedAgainItSteers
     EXPECT_EQ(engine::gamepads_open(), 0);
     EXPECT_EQ(heard, (std::vector<std::string>{"left mouse down", "left mouse up"}));
     const Vec3 stood = mvx::player.position();
-    const double heading = mvx::player.heading();
+    const double heading = engine::heading(mvx::player);
     step(0.1, 10);
     expect_near(mvx::player.position(), stood);
-    EXPECT_EQ(mvx::player.heading(), heading);
+    EXPECT_EQ(engine::heading(mvx::player), heading);
 
     pad = plug();
     EXPECT_EQ(engine::gamepads_open(), 1);
     step(0.1, 5);
     expect_near(mvx::player.position(), stood);
-    EXPECT_EQ(mvx::player.heading(), heading) << "a controller plugged in again starts at rest";
+    EXPECT_EQ(engine::heading(mvx::player), heading) << "a controller plugged in again starts at rest";
     engine::set_virtual_gamepad_axis(pad, GamepadAxis::left_y, -1);
     engine::set_virtual_gamepad_button(pad, GamepadButton::right_shoulder, true);
     step(0.1, 2);
@@ -270,7 +270,7 @@ TEST_F(Gamepad, TwoControllersSteerOnePlayerAndFireAsOneButton) {
     // Both pushed forward at once are no faster than one.
     for (const int pad : {first, second}) engine::set_virtual_gamepad_axis(pad, GamepadAxis::left_y, -1);
     mvx::player.set_position({0, 0, 0});
-    mvx::player.turn(0, 0);
+    engine::turn(mvx::player, 0, 0);
     step(0.1, 10);
     expect_near(mvx::player.position(), {0, 0, 5}, 1e-6);
     for (const int pad : {first, second}) engine::set_virtual_gamepad_axis(pad, GamepadAxis::left_y, 0);
@@ -366,7 +366,7 @@ TEST_F(Gamepad, StickAndMouseLookTogether) {
     engine::set_virtual_gamepad_axis(pad, GamepadAxis::right_x, 1);
     engine::inject_mouse_motion(250, 0);  // 30 degrees
     step(0.1);
-    EXPECT_NEAR(mvx::player.heading(), 18 + 30, 1e-6);
+    EXPECT_NEAR(engine::heading(mvx::player), 18 + 30, 1e-6);
 }
 
 }  // namespace

@@ -9,16 +9,16 @@ ON_EACH_RENDERER(HealthOnEachRenderer);
 
 TEST_F(Health, TenStrikesEndAGameBegunWithFullHealth) {
     for (int strike = 1; strike <= 10; ++strike) {
-        EXPECT_FALSE(mvx::game_over_text.enabled());
+        EXPECT_FALSE(engine::enabled(mvx::game_over_text));
         mvx::damage_player(10);
         EXPECT_EQ(mvx::player_hp, 100 - 10 * strike);
-        EXPECT_EQ(mvx::hp_text.text(), mvx::hp_counter(100 - 10 * strike));
+        EXPECT_EQ(engine::text(mvx::hp_text), mvx::hp_counter(100 - 10 * strike));
     }
-    EXPECT_EQ(mvx::hp_text.text(), "HP: 0");
-    EXPECT_TRUE(mvx::game_over_text.enabled());
-    EXPECT_EQ(mvx::game_over_text.text(), "GAME OVER\nPRESS R TO RESTART");
+    EXPECT_EQ(engine::text(mvx::hp_text), "HP: 0");
+    EXPECT_TRUE(engine::enabled(mvx::game_over_text));
+    EXPECT_EQ(engine::text(mvx::game_over_text), "GAME OVER\nPRESS R TO RESTART");
     EXPECT_FALSE(engine::mouse_locked());
-    EXPECT_FALSE(mvx::player.enabled());
+    EXPECT_FALSE(engine::enabled(mvx::player));
 }
 
 TEST_F(Health, DamageInGameOverChangesNothing) {
@@ -28,7 +28,7 @@ TEST_F(Health, DamageInGameOverChangesNothing) {
     mvx::damage_player(10);
     mvx::damage_player(1000);
     EXPECT_EQ(mvx::player_hp, 0);
-    EXPECT_EQ(mvx::game_over_text.text(), "kept") << "no second game over";
+    EXPECT_EQ(engine::text(mvx::game_over_text), "kept") << "no second game over";
     EXPECT_EQ(engine::scene_counts().objects, counts.objects) << "no flash";
 }
 
@@ -36,7 +36,7 @@ TEST_F(Health, AnOverkillLeavesHitPointsAtZero) {
     mvx::player_hp = 5;
     mvx::damage_player(10);
     EXPECT_EQ(mvx::player_hp, 0);
-    EXPECT_EQ(mvx::hp_text.text(), "HP: -5") << "the fatal strike's own counter write";
+    EXPECT_EQ(engine::text(mvx::hp_text), "HP: -5") << "the fatal strike's own counter write";
 }
 
 TEST_F(Health, EachFlashGoesOneTenthOfASecondAfterItCameInEitherStateAndAcrossARestart) {
@@ -68,7 +68,7 @@ TEST_F(Health, EachFlashGoesOneTenthOfASecondAfterItCameInEitherStateAndAcrossAR
 }
 
 TEST_F(Health, RestartBeginsAnEmptyGameWhereThePlayerStoodLooking) {
-    mvx::player.turn(75, 10);
+    engine::turn(mvx::player, 75, 10);
     mvx::score = 7;
     const std::vector<mvx::Enemy> field = mvx::enemies;
     lose();
@@ -77,20 +77,20 @@ TEST_F(Health, RestartBeginsAnEmptyGameWhereThePlayerStoodLooking) {
     for (const mvx::Enemy& e : field) EXPECT_FALSE(e.object.alive());
     EXPECT_EQ(mvx::player_hp, 100);
     EXPECT_EQ(mvx::score, 0);
-    EXPECT_EQ(mvx::hp_text.text(), "HP: 100");
-    EXPECT_EQ(mvx::score_text.text(), "SCORE: 0");
-    EXPECT_FALSE(mvx::game_over_text.enabled());
-    EXPECT_EQ(mvx::game_over_text.text(), "GAME OVER\nPRESS R TO RESTART") << "only hidden";
+    EXPECT_EQ(engine::text(mvx::hp_text), "HP: 100");
+    EXPECT_EQ(engine::text(mvx::score_text), "SCORE: 0");
+    EXPECT_FALSE(engine::enabled(mvx::game_over_text));
+    EXPECT_EQ(engine::text(mvx::game_over_text), "GAME OVER\nPRESS R TO RESTART") << "only hidden";
     EXPECT_TRUE(engine::mouse_locked());
-    EXPECT_TRUE(mvx::player.enabled());
+    EXPECT_TRUE(engine::enabled(mvx::player));
     expect_near(mvx::player.position(), {0, 1, 0});
-    EXPECT_EQ(mvx::player.heading(), 75);
-    EXPECT_EQ(mvx::player.pitch(), 10);
+    EXPECT_EQ(engine::heading(mvx::player), 75);
+    EXPECT_EQ(engine::pitch(mvx::player), 10);
 
     // A second game over shows the same banner again.
     lose();
-    EXPECT_TRUE(mvx::game_over_text.enabled());
-    EXPECT_EQ(mvx::game_over_text.text(), "GAME OVER\nPRESS R TO RESTART");
+    EXPECT_TRUE(engine::enabled(mvx::game_over_text));
+    EXPECT_EQ(engine::text(mvx::game_over_text), "GAME OVER\nPRESS R TO RESTART");
 }
 
 // The banner's own light red, warmer than a hit enemy's (whose green and blue are alike), and
@@ -145,8 +145,8 @@ TEST_P(HealthOnEachRenderer, TheBannerReadsOverAWallOfRedEnemies) {
     mvx::gun.set_enabled(false);
     for (int x = -5; x <= 5; ++x) place_enemy({double(x), 1, 3});
     lose();
-    mvx::player.turn(0, -10);  // the wall fills the middle of the view
-    step(0.2, 2, true);        // the fatal strike's flash is gone
+    engine::turn(mvx::player, 0, -10);  // the wall fills the middle of the view
+    step(0.2, 2, true);                 // the fatal strike's flash is gone
     const engine::Image frame = engine::capture_frame();
     const int w = frame.width, h = frame.height;
     const auto letter = [&](int x, int y) {

@@ -73,7 +73,7 @@ TEST_F(Input, KeysWalkByTheirPlaceAndCommandByTheirLetter) {
         SCOPED_TRACE(std::string(c.layout) + ": '" + c.printed + "' where a US keyboard has " + c.place);
         clear_field();
         mvx::player.set_position({0, 0, 0});
-        mvx::player.turn(0, 0);
+        engine::turn(mvx::player, 0, 0);
         heard.clear();
         engine::set_hooks(mvx::update, [](std::string_view event) { heard.emplace_back(event); });
         engine::inject_key_held(c.printed, true, c.place);

@@ -28,9 +28,10 @@ protected:
 std::string broken_invariant(int kills, int object_bound, int tween_bound) {
     std::ostringstream why;
     if (mvx::player_hp < 0 || mvx::player_hp > 100 || mvx::player_hp % 10 != 0) why << "hp " << mvx::player_hp << "; ";
-    if (mvx::hp_text.text() != mvx::hp_counter(mvx::player_hp)) why << "HP counter '" << mvx::hp_text.text() << "'; ";
-    if (mvx::score_text.text() != mvx::score_counter(mvx::score))
-        why << "score counter '" << mvx::score_text.text() << "'; ";
+    if (engine::text(mvx::hp_text) != mvx::hp_counter(mvx::player_hp))
+        why << "HP counter '" << engine::text(mvx::hp_text) << "'; ";
+    if (engine::text(mvx::score_text) != mvx::score_counter(mvx::score))
+        why << "score counter '" << engine::text(mvx::score_text) << "'; ";
     if (mvx::score != kills) why << "score " << mvx::score << " after " << kills << " kills; ";
     if (mvx::enemies.size() > 10) why << mvx::enemies.size() << " enemies; ";
     std::set<std::pair<std::uint32_t, std::uint32_t>> seen;
@@ -44,8 +45,8 @@ std::string broken_invariant(int kills, int object_bound, int tween_bound) {
     if (counts.objects > object_bound) why << counts.objects << " objects; ";
     if (counts.tweens > tween_bound) why << counts.tweens << " tweens; ";
     if (counts.pending_destructions > 10) why << counts.pending_destructions << " pending destructions; ";
-    if ((mvx::player_hp > 0) == mvx::game_over_text.enabled())
-        why << "banner shown " << mvx::game_over_text.enabled() << "; ";
+    if ((mvx::player_hp > 0) == engine::enabled(mvx::game_over_text))
+        why << "banner shown " << engine::enabled(mvx::game_over_text) << "; ";
     return why.str();
 }
 

@@ -91,7 +91,7 @@ TEST_F(Pause, AtGameOverLeavingChangesNothing) {
     engine::inject_focus(false);
     EXPECT_FALSE(engine::paused());
     step(1.0 / 60, 30, true);
-    EXPECT_TRUE(mvx::game_over_text.enabled());
+    EXPECT_TRUE(engine::enabled(mvx::game_over_text));
     EXPECT_FALSE(engine::mouse_locked());
     engine::inject_focus(true);
     EXPECT_FALSE(engine::mouse_held());

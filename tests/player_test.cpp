@@ -18,7 +18,7 @@ TEST_F(Controller, WalksAtItsSpeedRelativeToItsHeading) {
     for (const auto& c : table) {
         SCOPED_TRACE(std::string(c.key) + " at " + std::to_string(c.heading));
         mvx::player.set_position({0, 0, 0});
-        mvx::player.turn(c.heading, 0);
+        engine::turn(mvx::player, c.heading, 0);
         engine::inject_input(c.key);
         step(0.1, 10);
         engine::inject_input(std::string(c.key) + " up");
@@ -30,12 +30,12 @@ TEST_F(Controller, WalksAtItsSpeedRelativeToItsHeading) {
 TEST_F(Controller, MouseLookTurnsAndClampsThePitch) {
     engine::inject_mouse_motion(100, 0);
     step(1.0 / 60);
-    EXPECT_GT(mvx::player.heading(), 0) << "moving the mouse right turns right";
+    EXPECT_GT(engine::heading(mvx::player), 0) << "moving the mouse right turns right";
     const Vec3 forward = mvx::player.camera_forward();
     EXPECT_GT(forward.x, 0);
     engine::inject_mouse_motion(0, -100000);
     step(1.0 / 60);
-    EXPECT_LT(mvx::player.pitch(), 90);
+    EXPECT_LT(engine::pitch(mvx::player), 90);
     EXPECT_GT(mvx::player.camera_forward().y, 0.99);
 }
 
@@ -45,14 +45,14 @@ TEST_F(Controller, SwitchedOffItNeitherWalksNorTurns) {
     engine::inject_mouse_motion(300, 50);
     step(0.1, 5);
     expect_near(mvx::player.position(), {0, 0, 0});
-    EXPECT_EQ(mvx::player.heading(), 0);
-    EXPECT_EQ(mvx::player.pitch(), 0);
+    EXPECT_EQ(engine::heading(mvx::player), 0);
+    EXPECT_EQ(engine::pitch(mvx::player), 0);
 }
 
 TEST_F(Controller, FallsOntoTheGroundAndIsStoppedAtItsEdge) {
-    mvx::player.turn(37, 0);
+    engine::turn(mvx::player, 37, 0);
     mvx::player.set_position({0, 1, 0});
-    EXPECT_EQ(mvx::player.heading(), 37) << "moving does not turn";
+    EXPECT_EQ(engine::heading(mvx::player), 37) << "moving does not turn";
     step(1.0 / 60);
     EXPECT_LT(mvx::player.position().y, 1);
     EXPECT_GT(mvx::player.position().y, 0);
@@ -60,7 +60,7 @@ TEST_F(Controller, FallsOntoTheGroundAndIsStoppedAtItsEdge) {
     EXPECT_NEAR(mvx::player.position().y, 0, 1e-9);
 
     clear_field();
-    mvx::player.turn(90, 0);
+    engine::turn(mvx::player, 90, 0);
     mvx::player.set_position({30, 0, 0});
     engine::inject_input("w");
     step(0.1, 20);
@@ -70,7 +70,7 @@ TEST_F(Controller, FallsOntoTheGroundAndIsStoppedAtItsEdge) {
 }
 
 TEST_F(Controller, GunKeepsItsPlaceInTheViewWhileTurning) {
-    mvx::player.turn(123, -20);
+    engine::turn(mvx::player, 123, -20);
     step(1.0 / 60);
     expect_near(mvx::gun.position(), {0.4, -0.3, 0.8});
     const Vec3 camera = mvx::player.camera_position();

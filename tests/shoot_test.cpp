@@ -28,7 +28,7 @@ TEST_F(Shooting, OnlyTheFirstColliderAlongTheViewCountsAndOnlyIfItIsAnEnemy) {
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
         clear_field();
-        mvx::player.turn(0, c.pitch);
+        engine::turn(mvx::player, 0, c.pitch);
         const SceneObject target = place_enemy(c.target);
         const SceneObject blocker = c.blocker == Vec3{} ? SceneObject{} : place_enemy(c.blocker);
         const long sounds = engine::sounds_played();
@@ -47,7 +47,7 @@ TEST_F(Shooting, OnlyTheFirstColliderAlongTheViewCountsAndOnlyIfItIsAnEnemy) {
 
 TEST_F(Shooting, AMissPlaysTheSoundAndKicksTheGunAndNothingElse) {
     clear_field();
-    mvx::player.turn(0, 45);  // at the open sky
+    engine::turn(mvx::player, 0, 45);  // at the open sky
     const auto counts = engine::scene_counts();
     const long sounds = engine::sounds_played();
     mvx::shoot();
@@ -62,7 +62,7 @@ TEST_F(Shooting, AMissPlaysTheSoundAndKicksTheGunAndNothingElse) {
     EXPECT_GT(returning.z, 0.8);
     step(0.05);
     expect_near(mvx::gun.position(), {0.4, -0.3, 0.8});
-    EXPECT_EQ(mvx::score_text.text(), "SCORE: 0");
+    EXPECT_EQ(engine::text(mvx::score_text), "SCORE: 0");
 }
 
 TEST_F(Shooting, ThreeHitsKillAndScoreAndTheFlashReturnsToRed) {
@@ -75,7 +75,7 @@ TEST_F(Shooting, ThreeHitsKillAndScoreAndTheFlashReturnsToRed) {
         EXPECT_EQ(mvx::enemies.front().hp, expected_hp);
         EXPECT_EQ(enemy.colour(), hit_flash);
         EXPECT_EQ(mvx::score, 0);
-        EXPECT_EQ(mvx::score_text.text(), "SCORE: 0");
+        EXPECT_EQ(engine::text(mvx::score_text), "SCORE: 0");
         step(0.06);
         EXPECT_NE(enemy.colour(), hit_flash);
         EXPECT_NE(enemy.colour(), engine::colours::red);
@@ -87,7 +87,7 @@ TEST_F(Shooting, ThreeHitsKillAndScoreAndTheFlashReturnsToRed) {
     EXPECT_FALSE(enemy.alive());
     EXPECT_FALSE(in_roster(enemy));
     EXPECT_EQ(mvx::score, 1);
-    EXPECT_EQ(mvx::score_text.text(), "SCORE: 1");
+    EXPECT_EQ(engine::text(mvx::score_text), "SCORE: 1");
     EXPECT_EQ(engine::scene_counts().objects, counts.objects - 1);
     EXPECT_EQ(engine::scene_counts().tweens, counts.tweens + 2) << "the recoil only; the flash died with its enemy";
     EXPECT_TRUE(other.alive());

@@ -23,11 +23,11 @@ TEST_F(StartUp, LeavesTheOpeningState) {
     EXPECT_EQ(mvx::player_hp, 100);
     EXPECT_EQ(mvx::score, 0);
     EXPECT_TRUE(engine::mouse_locked());
-    EXPECT_TRUE(mvx::player.enabled());
+    EXPECT_TRUE(engine::enabled(mvx::player));
     expect_near(mvx::player.position(), {0, 0, 0});
-    EXPECT_EQ(mvx::player.heading(), 0);
+    EXPECT_EQ(engine::heading(mvx::player), 0);
     expect_near(mvx::player.camera_forward(), {0, 0, 1}, 1e-6);
-    EXPECT_TRUE(mvx::player.cursor_visible());
+    EXPECT_TRUE(engine::cursor_visible(mvx::player));
     expect_near(mvx::gun.position(), {0.4, -0.3, 0.8});
 
     ASSERT_EQ(mvx::enemies.size(), 5u);
@@ -59,16 +59,16 @@ TEST_F(StartUp, CreatesTheFourHudTexts) {
     };
     for (const Expected& e : table) {
         SCOPED_TRACE(e.content);
-        const engine::HudTextSettings& s = e.text.settings();
-        EXPECT_EQ(e.text.text(), e.content);
+        const engine::HudTextSettings& s = engine::settings(e.text);
+        EXPECT_EQ(engine::text(e.text), e.content);
         EXPECT_EQ(s.x, e.x);
         EXPECT_EQ(s.y, e.y);
         EXPECT_EQ(s.scale, e.scale);
         EXPECT_EQ(s.background, e.background);
-        EXPECT_EQ(e.text.enabled(), e.enabled);
+        EXPECT_EQ(engine::enabled(e.text), e.enabled);
     }
-    EXPECT_EQ(mvx::title_text.settings().colour, engine::colours::azure);
-    EXPECT_EQ(mvx::game_over_text.settings().colour, mvx::banner_red);
+    EXPECT_EQ(engine::settings(mvx::title_text).colour, engine::colours::azure);
+    EXPECT_EQ(engine::settings(mvx::game_over_text).colour, mvx::banner_red);
 }
 
 TEST_F(StartUp, CountersGrowWithTheirValues) {

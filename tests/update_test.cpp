@@ -52,13 +52,13 @@ TEST_F(Update, SeveralContactsInOneFrameStrikeInRosterOrderUntilGameOver) {
     engine::seed_random(1);
     step(0.1);
     EXPECT_EQ(mvx::player_hp, 0);
-    EXPECT_EQ(mvx::hp_text.text(), "HP: 0");
+    EXPECT_EQ(engine::text(mvx::hp_text), "HP: 0");
     EXPECT_EQ(engine::scene_counts().pending_destructions - flashes_before, 3) << "one flash per strike";
     for (const SceneObject& e : striking) EXPECT_FALSE(e.alive());
     // The pass ran to its end after the fatal strike.
     EXPECT_NEAR(walking.position().z, 9.85, 1e-9);
     ASSERT_EQ(mvx::enemies.size(), 1u);
-    EXPECT_TRUE(mvx::game_over_text.enabled());
+    EXPECT_TRUE(engine::enabled(mvx::game_over_text));
 
     // From then on everything stands still and nothing spawns.
     step(1.0 / 60, 600);

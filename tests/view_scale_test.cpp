@@ -2,7 +2,7 @@
 // pass to scale the view up that may cost little (a GPU) or as much as the view (a software
 // renderer), traces that hold steady, spike, climb or change with the window's size.
 
-#include "engine/view_scale.h"
+#include "engine/logic/view_scale.h"
 
 #include <gtest/gtest.h>
 

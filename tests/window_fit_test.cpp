@@ -1,7 +1,7 @@
 // Where the window opens on screens of every kind: the Raspberry Pi's touchscreen to a scaled
 // 4K desktop, with panels and title bars, and on screens too small for the game.
 
-#include "engine/window_fit.h"
+#include "engine/logic/window_fit.h"
 
 #include <gtest/gtest.h>
 

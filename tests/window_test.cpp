@@ -145,7 +145,7 @@ TEST_P(WindowOnEachRenderer, TheExtrasKeepTheirShareOfTheWindowAtAnySize) {
             EXPECT_LE(box.left + box.width, w);
             EXPECT_LE(box.top + box.height, h);
             for (const engine::HudText& text : {mvx::title_text, mvx::hp_text, mvx::score_text})
-                EXPECT_FALSE(overlap(box, text.box())) << "covers the text \"" << text.text() << "\"";
+                EXPECT_FALSE(overlap(box, engine::box(text))) << "covers the text \"" << engine::text(text) << "\"";
         }
         EXPECT_FALSE(overlap(button, counter));
         if (button_share == 0) {

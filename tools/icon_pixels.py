@@ -78,7 +78,7 @@ def main():
         lines.append("    " + ", ".join("0x%08x" % v for v in values[i : i + 8]) + ",")
     with open(sys.argv[1], "w") as out:
         out.write("// Made by tools/icon_pixels.py from the icons rendered of packaging/morvinox.svg.\n")
-        out.write("#include \"window_icon.h\"\n\n")
+        out.write("#include \"x11/window_icon.h\"\n\n")
         out.write("namespace engine::detail {\n\n")
         out.write("const std::uint32_t window_icon_pixels[] = {\n")
         out.write("\n".join(lines) + "\n};\n")

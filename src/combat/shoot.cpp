@@ -1,8 +1,6 @@
 #include <algorithm>
 
-#include "combat.h"
 #include "../core/game.h"
-#include "../world/world.h"
 
 namespace mvx {
 

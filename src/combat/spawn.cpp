@@ -1,10 +1,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "combat.h"
 #include "../core/game.h"
 #include "engine/random.h"
-#include "../world/world.h"
 
 namespace mvx {
 

@@ -1,5 +1,4 @@
 #include "game.h"
-#include "../world/world.h"
 
 namespace mvx {
 

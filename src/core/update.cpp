@@ -3,7 +3,6 @@
 
 #include "game.h"
 #include "engine/random.h"
-#include "../world/world.h"
 
 namespace mvx {
 

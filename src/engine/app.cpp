@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop.h"
+#include "x11/desktop.h"
 #include "internal.h"
 #include "renderer.h"
 
@@ -33,11 +33,6 @@ void apply_mouse_lock() {
 
 using namespace detail;
 
-Renderer renderer() { return engine().gl->row().renderer; }
-const char* renderer_name(Renderer renderer) {
-    return renderer == Renderer::automatic ? "the display's best" : renderer_row(renderer).name;
-}
-
 void apply_window_settings(const WindowSettings& s) {
     Engine& e = engine();
     e.window_settings = s;
@@ -48,14 +43,17 @@ void apply_window_settings(const WindowSettings& s) {
     apply_mouse_lock();
 }
 
-const WindowSettings& window_settings() { return engine().window_settings; }
+namespace detail {
+
 bool fullscreen() {
     const Engine& e = engine();
     return e.fullscreen_by_hand ? e.fullscreen
                                 : (SDL_GetWindowFlags(e.sdl_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
-namespace detail {
+bool mouse_held() { return engine().mouse_lock_wanted && engine().focused; }
+// A game that wants the mouse is in play; one that has let it go (game over) has nothing to wait for.
+bool paused() { return engine().mouse_lock_wanted && window_away(); }
 
 namespace {
 
@@ -116,7 +114,7 @@ void bring_onto_a_monitor(Engine& e) {
 
 void follow_monitors() {
     Engine& e = engine();
-    if (e.moving_back && !engine::fullscreen()) {
+    if (e.moving_back && !detail::fullscreen()) {
         const WindowedPlace now = place_now(e.sdl_window);
         if (now.client != e.moving_back->covered && now.frame == e.windowed.frame) {
             move_window(e.sdl_window, e.moving_back->to);
@@ -136,7 +134,7 @@ void follow_monitors() {
             cover(e.sdl_window, monitor_of_window(e));
     }
     // The window itself, once it is one again: where it comes back to may be on no monitor now.
-    if (e.monitors_changed && !engine::fullscreen()) {
+    if (e.monitors_changed && !detail::fullscreen()) {
         e.monitors_changed = false;
         bring_onto_a_monitor(e);
     }
@@ -145,7 +143,7 @@ void follow_monitors() {
 void toggle_fullscreen() {
     Engine& e = engine();
     // Asked afresh: a window manager may have taken the window out of full screen by itself.
-    if (!engine::fullscreen()) {
+    if (!detail::fullscreen()) {
         e.windowed = place_now(e.sdl_window);
         e.moving_back.reset();
         e.fullscreen_by_hand = !window_manager_makes_fullscreen(e.sdl_window);
@@ -191,14 +189,7 @@ void set_mouse_lock(bool on) {
     apply_mouse_lock();
 }
 
-bool mouse_locked() { return engine().mouse_lock_wanted; }
-bool mouse_held() { return engine().mouse_lock_wanted && engine().focused; }
-// A game that wants the mouse is in play; one that has let it go (game over) has nothing to wait for.
-bool paused() { return engine().mouse_lock_wanted && window_away(); }
-
 void quit() { engine().quit = true; }
-bool quit_requested() { return engine().quit; }
 double frame_time() { return engine().frame_time; }
-double gpu_frame_seconds() { return engine().gpu_timer ? engine().gpu_timer->last_frame() : 0; }
 
 }  // namespace engine

@@ -1,12 +1,14 @@
 // The frame loop: one frame is the events, the controller, the game's update hook, tweens and
 // delayed destructions, the drawing and the buffer swap, then a wait until the next frame is due.
-// While the game is paused no frame runs: the loop sleeps on events and redraws when asked.
+// While the game is paused no frame runs: the loop sleeps on events and redraws when asked. The
+// test driver steps the same frames (test_driver/test_driver.cpp), from the same start.
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
-#include "frame_pacer.h"
+#include "logic/frame_pacer.h"
 #include "internal.h"
 #include "start_up_trace.h"
 
@@ -14,9 +16,17 @@ namespace engine {
 namespace detail {
 namespace {
 
+// The refresh rate of the display the window is on; 0 where SDL does not know it, as under Xvfb.
+double display_refresh(SDL_Window* window) {
+    SDL_DisplayMode mode;
+    return SDL_GetWindowDisplayMode(window, &mode) == 0 ? mode.refresh_rate : 0;
+}
+
+}  // namespace
+
 void draw_frame() {
     Engine& e = engine();
-    if (e.sky_node) e.sky_node->setPosition(e.camera->getDerivedPosition());
+    if (ObjectSlot* sky = find(e.sky)) sky->node->setPosition(e.camera->getDerivedPosition());
     place_box_edges();
     e.root->_fireFrameStarted();
     e.gpu_timer->frame_begins();
@@ -53,6 +63,20 @@ void advance_frame(double dt, bool draw) {
     }
 }
 
+bool start_frame() {
+    Engine& e = engine();
+    poll_events();
+    if (e.quit) return false;
+    give_back_memory_if_due();
+    follow_monitors();
+    follow_audio();
+    if (!std::exchange(e.display_changed, false)) return false;
+    set_view_refresh(display_refresh(e.sdl_window));
+    return true;
+}
+
+namespace {
+
 bool window_visible() {
     const Engine& e = engine();
     return !e.minimised && !(SDL_GetWindowFlags(e.sdl_window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
@@ -77,12 +101,6 @@ void wait_for_events() {
         SDL_WaitEventTimeout(nullptr, 500);
 }
 
-// The refresh rate of the display the window is on; 0 where SDL does not know it, as under Xvfb.
-double display_refresh(SDL_Window* window) {
-    SDL_DisplayMode mode;
-    return SDL_GetWindowDisplayMode(window, &mode) == 0 ? mode.refresh_rate : 0;
-}
-
 }  // namespace
 
 }  // namespace detail
@@ -94,23 +112,12 @@ int run() {
     using clock = std::chrono::steady_clock;
     FramePacer pacer;
     // The pacer and the view's scale both keep to the refresh of the display the window is on.
-    const auto follow_display = [&] {
-        const double refresh = display_refresh(e.sdl_window);
-        pacer.set_refresh(refresh);
-        set_view_refresh(refresh);
-    };
-    follow_display();
+    pacer.set_refresh(display_refresh(e.sdl_window));
+    set_view_refresh(display_refresh(e.sdl_window));
     auto last = clock::now();
     while (!e.quit) {
-        poll_events();
+        if (start_frame()) pacer.set_refresh(display_refresh(e.sdl_window));
         if (e.quit) break;
-        give_back_memory_if_due();
-        follow_monitors();
-        follow_audio();
-        if (e.display_changed) {
-            e.display_changed = false;
-            follow_display();
-        }
         if (paused()) {
             show_paused(window_visible());
             wait_for_events();
@@ -144,45 +151,6 @@ int run() {
             SDL_Delay(10);
     }
     return 0;
-}
-
-void step_frame(double frame_time, bool draw) {
-    poll_events();
-    give_back_memory_if_due();
-    follow_audio();
-    if (paused()) {
-        show_pause_mark(true);
-        if (draw) draw_frame();
-        return;
-    }
-    show_pause_mark(false);
-    advance_frame(frame_time, draw);
-}
-
-namespace {
-
-Image read_back(Ogre::RenderTarget& target, Ogre::RenderTarget::FrameBuffer buffer) {
-    Image image;
-    image.width = int(target.getWidth());
-    image.height = int(target.getHeight());
-    const std::size_t pixels = std::size_t(image.width) * image.height;
-    // Four bytes a pixel: the one layout OpenGL ES reads back in.
-    std::vector<std::uint8_t> rgba(pixels * 4);
-    Ogre::PixelBox box(Ogre::uint32(image.width), Ogre::uint32(image.height), 1, Ogre::PF_BYTE_RGBA, rgba.data());
-    target.copyContentsToMemory(box, box, buffer);
-    image.rgb.resize(pixels * 3);
-    for (std::size_t i = 0; i < pixels; ++i)
-        for (std::size_t c = 0; c < 3; ++c) image.rgb[i * 3 + c] = rgba[i * 4 + c];
-    return image;
-}
-
-}  // namespace
-
-Image capture_frame() { return read_back(*engine().window, Ogre::RenderTarget::FB_BACK); }
-
-Image capture_view() {
-    Engine& e = engine();
-    return e.view.target ? read_back(*e.view.target, Ogre::RenderTarget::FB_AUTO) : capture_frame();
 }
 
 }  // namespace engine

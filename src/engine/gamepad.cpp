@@ -15,6 +15,8 @@ namespace engine {
 namespace detail {
 namespace {
 
+Gamepads& pads() { return engine().gamepads; }
+
 // A stick at rest is seldom at its centre, and a worn one drifts: within this share of full tilt
 // it reads as at rest. Beyond it the tilt is measured afresh from the edge of the dead zone, so
 // the slowest walk or turn is as slow as the stick can go, with no jump at the edge.
@@ -30,8 +32,6 @@ constexpr double look_degrees_per_second = 180;
 // lower one: a finger trembling on one mark makes one press.
 constexpr double trigger_pulled_at = 0.5;
 constexpr double trigger_released_at = 0.3;
-
-Gamepads& pads() { return engine().gamepads; }
 
 double axis(SDL_GameController* controller, SDL_GameControllerAxis which) {
     return std::clamp(SDL_GameControllerGetAxis(controller, which) / 32767.0, -1.0, 1.0);
@@ -99,22 +99,15 @@ void set_held(OpenGamepad& pad, GamepadButton button, bool held) {
 }
 
 std::optional<GamepadButton> button_of(Uint8 sdl_button) {
-    switch (sdl_button) {
-        case SDL_CONTROLLER_BUTTON_A: return GamepadButton::a;
-        case SDL_CONTROLLER_BUTTON_BACK: return GamepadButton::back;
-        case SDL_CONTROLLER_BUTTON_START: return GamepadButton::start;
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return GamepadButton::left_shoulder;
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return GamepadButton::right_shoulder;
-        default: return std::nullopt;
-    }
+    for (const GamepadButtonPlace& place : gamepad_button_places)
+        if (!place.trigger && place.sdl == sdl_button) return place.button;
+    return std::nullopt;
 }
 
 std::optional<GamepadButton> trigger_of(Uint8 sdl_axis) {
-    switch (sdl_axis) {
-        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return GamepadButton::left_trigger;
-        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return GamepadButton::right_trigger;
-        default: return std::nullopt;
-    }
+    for (const GamepadButtonPlace& place : gamepad_button_places)
+        if (place.trigger && place.sdl == sdl_axis) return place.button;
+    return std::nullopt;
 }
 
 void open_pad(int device_index) {
@@ -225,102 +218,4 @@ void close_gamepads() {
 }
 
 }  // namespace detail
-
-using namespace detail;
-
-// --- Test driver -----------------------------------------------------------------------------
-
-namespace {
-
-SDL_GameController* virtual_handle(int id) {
-    for (SDL_GameController* handle : pads().virtual_handles)
-        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(handle)) == id) return handle;
-    return nullptr;
-}
-
-SDL_GameControllerAxis sdl_axis(GamepadAxis a) {
-    switch (a) {
-        case GamepadAxis::left_x: return SDL_CONTROLLER_AXIS_LEFTX;
-        case GamepadAxis::left_y: return SDL_CONTROLLER_AXIS_LEFTY;
-        case GamepadAxis::right_x: return SDL_CONTROLLER_AXIS_RIGHTX;
-        case GamepadAxis::right_y: return SDL_CONTROLLER_AXIS_RIGHTY;
-        case GamepadAxis::left_trigger: return SDL_CONTROLLER_AXIS_TRIGGERLEFT;
-        case GamepadAxis::right_trigger: return SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
-    }
-    return SDL_CONTROLLER_AXIS_INVALID;
-}
-
-SDL_GameControllerButton sdl_button(GamepadButton b) {
-    switch (b) {
-        case GamepadButton::a: return SDL_CONTROLLER_BUTTON_A;
-        case GamepadButton::back: return SDL_CONTROLLER_BUTTON_BACK;
-        case GamepadButton::start: return SDL_CONTROLLER_BUTTON_START;
-        case GamepadButton::left_shoulder: return SDL_CONTROLLER_BUTTON_LEFTSHOULDER;
-        case GamepadButton::right_shoulder: return SDL_CONTROLLER_BUTTON_RIGHTSHOULDER;
-        case GamepadButton::left_trigger:
-        case GamepadButton::right_trigger: break;  // axes
-    }
-    return SDL_CONTROLLER_BUTTON_INVALID;
-}
-
-}  // namespace
-
-int attach_virtual_gamepad() {
-    start_gamepads();
-    if (!pads().started) return -1;
-    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                SDL_CONTROLLER_BUTTON_MAX, 0);
-    if (index < 0) return -1;
-    SDL_GameController* handle = SDL_GameControllerOpen(index);
-    if (!handle) {
-        SDL_JoystickDetachVirtual(index);
-        return -1;
-    }
-    pads().virtual_handles.push_back(handle);
-    return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(handle));
-}
-
-int attach_virtual_joystick() {
-    start_gamepads();
-    if (!pads().started) return -1;
-    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 4, 0);
-    return index < 0 ? -1 : SDL_JoystickGetDeviceInstanceID(index);
-}
-
-void detach_virtual_device(int id) {
-    auto& handles = pads().virtual_handles;
-    if (SDL_GameController* handle = virtual_handle(id)) {
-        SDL_GameControllerClose(handle);
-        std::erase(handles, handle);
-    }
-    for (int index = 0; index < SDL_NumJoysticks(); ++index) {
-        if (SDL_JoystickGetDeviceInstanceID(index) == id) {
-            SDL_JoystickDetachVirtual(index);
-            break;
-        }
-    }
-}
-
-void set_virtual_gamepad_axis(int id, GamepadAxis which, double value) {
-    SDL_GameController* handle = virtual_handle(id);
-    if (!handle) return;
-    const SDL_GameControllerButtonBind bind = SDL_GameControllerGetBindForAxis(handle, sdl_axis(which));
-    if (bind.bindType != SDL_CONTROLLER_BINDTYPE_AXIS) return;
-    const bool trigger = which == GamepadAxis::left_trigger || which == GamepadAxis::right_trigger;
-    // SDL's virtual controller reads a trigger over its axis's whole range, at rest at the bottom.
-    const double raw = trigger ? -32768 + std::clamp(value, 0.0, 1.0) * 65535 : std::clamp(value, -1.0, 1.0) * 32767;
-    SDL_JoystickSetVirtualAxis(SDL_GameControllerGetJoystick(handle), bind.value.axis, Sint16(std::lround(raw)));
-}
-
-void set_virtual_gamepad_button(int id, GamepadButton which, bool pressed) {
-    SDL_GameController* handle = virtual_handle(id);
-    if (!handle) return;
-    const SDL_GameControllerButtonBind bind = SDL_GameControllerGetBindForButton(handle, sdl_button(which));
-    if (bind.bindType != SDL_CONTROLLER_BINDTYPE_BUTTON) return;
-    SDL_JoystickSetVirtualButton(SDL_GameControllerGetJoystick(handle), bind.value.button,
-                                 pressed ? SDL_PRESSED : SDL_RELEASED);
-}
-
-int gamepads_open() { return int(pads().open.size()); }
-
 }  // namespace engine

@@ -156,12 +156,6 @@ void destroy_hud() {
         for (auto* line : slot.lines) overlays.destroyOverlayElement(line);
         overlays.destroyOverlayElement(slot.panel);
     }
-    if (e.player.cursor_h) {
-        for (auto* bar : {e.player.cursor_h, e.player.cursor_v, e.player.cursor_dark[0], e.player.cursor_dark[1],
-                          e.player.cursor_pale[0], e.player.cursor_pale[1]})
-            overlays.destroyOverlayElement(bar);
-    }
-    e.player = PlayerState{};
     e.hud.clear();
     e.hud_panel_material.reset();
 }
@@ -189,12 +183,6 @@ void HudText::set_text(std::string_view text) const {
     }
 }
 
-const std::string& HudText::text() const {
-    static const std::string none;
-    const HudSlot* slot = find_hud(id);
-    return slot ? slot->settings.text : none;
-}
-
 void HudText::set_enabled(bool on) const {
     if (HudSlot* slot = find_hud(id)) {
         slot->settings.enabled = on;
@@ -203,22 +191,6 @@ void HudText::set_enabled(bool on) const {
         else
             slot->panel->hide();
     }
-}
-
-bool HudText::enabled() const {
-    const HudSlot* slot = find_hud(id);
-    return slot && slot->settings.enabled;
-}
-
-PixelBox HudText::box() const {
-    const HudSlot* slot = find_hud(id);
-    return slot ? pixel_box(slot->panel) : PixelBox{};
-}
-
-const HudTextSettings& HudText::settings() const {
-    static const HudTextSettings none;
-    const HudSlot* slot = find_hud(id);
-    return slot ? slot->settings : none;
 }
 
 }  // namespace engine

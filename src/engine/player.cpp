@@ -151,6 +151,25 @@ void layout_player_cursor() {
     place_bar(p.cursor_pale[1], thick + 4 * edge, size + 4 * edge);
 }
 
+void turn_player(double heading_degrees, double pitch_degrees) {
+    PlayerState& p = state();
+    p.heading = heading_degrees;
+    p.pitch = std::clamp(pitch_degrees, -pitch_limit, pitch_limit);
+    apply_turn(p);
+}
+
+// The body is a scene object, which goes with the others; the cursor is the controller's own.
+void destroy_player() {
+    Engine& e = engine();
+    if (e.player.cursor_h) {
+        auto& overlays = Ogre::OverlayManager::getSingleton();
+        for (auto* bar : {e.player.cursor_h, e.player.cursor_v, e.player.cursor_dark[0], e.player.cursor_dark[1],
+                          e.player.cursor_pale[0], e.player.cursor_pale[1]})
+            overlays.destroyOverlayElement(bar);
+    }
+    e.player = PlayerState{};
+}
+
 }  // namespace detail
 
 using namespace detail;
@@ -188,7 +207,7 @@ Player create_player(const PlayerSettings& settings) {
         e.cursor_hud->add2D(*bar);
     }
     layout_player_cursor();
-    return Player{true};
+    return Player{};
 }
 
 SceneObject Player::object() const { return state().body; }
@@ -197,27 +216,17 @@ void Player::set_position(Vec3 position) const {
     state().fall_speed = 0;
     place(state(), position);
 }
-double Player::heading() const { return state().heading; }
-double Player::pitch() const { return state().pitch; }
-void Player::turn(double heading_degrees, double pitch_degrees) const {
-    PlayerState& p = state();
-    p.heading = heading_degrees;
-    p.pitch = std::clamp(pitch_degrees, -pitch_limit, pitch_limit);
-    apply_turn(p);
-}
 void Player::set_gravity(double g) const { state().gravity = g; }
 void Player::set_enabled(bool on) const {
     state().enabled = on;
     if (!on) release_held_keys();
     show_cursor(state());
 }
-bool Player::enabled() const { return state().enabled; }
 
 void Player::set_cursor_visible(bool on) const {
     state().cursor_visible = on;
     show_cursor(state());
 }
-bool Player::cursor_visible() const { return state().cursor_visible; }
 void Player::set_cursor_colour(Colour c) const {
     state().cursor_colour = c;
     set_material_colour(state().cursor_material, c);

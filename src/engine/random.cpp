@@ -1,13 +1,13 @@
 #include "engine/random.h"
-#include "engine/test_driver.h"
 
 #include <chrono>
 #include <random>
 
-namespace engine {
-namespace {
+#include "internal.h"
 
-std::mt19937_64& generator() {
+namespace engine {
+
+std::mt19937_64& detail::random_generator() {
     static std::mt19937_64 g = [] {
         std::random_device device;
         const auto now = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -16,6 +16,10 @@ std::mt19937_64& generator() {
     }();
     return g;
 }
+
+namespace {
+
+std::mt19937_64& generator() { return detail::random_generator(); }
 
 }  // namespace
 
@@ -26,7 +30,5 @@ double random_uniform(double low, double high) {
 }
 
 double random_value() { return random_uniform(0, 1); }
-
-void seed_random(std::uint64_t seed) { generator().seed(seed); }
 
 }  // namespace engine

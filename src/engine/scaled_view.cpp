@@ -130,16 +130,12 @@ void destroy_scaled_view() {
     v = ScaledView{};
 }
 
-}  // namespace detail
-
-using namespace detail;
-
-double view_scale() { return view().scale; }
-
 void hold_view_scale(double scale) {
     ScaledView& v = view();
     v.held = scale > 0 ? std::clamp(scale, 0.01, 1.0) : 0;
     draw_view_at(wanted_scale());
 }
+
+}  // namespace detail
 
 }  // namespace engine

@@ -37,13 +37,6 @@ void apply_transform(ObjectSlot& s) {
 
 void apply_colour(ObjectSlot& s) { set_material_colour(s.material, s.settings.colour); }
 
-// A box's edge: two pixels at 720 lines, more on a larger view, at least one on any. In pixels
-// of the 3-D view, which may be drawn smaller than the window.
-int box_edge_pixels() {
-    const auto [width, height] = view_pixels();
-    return std::max(1, int(std::lround(height_of_16_9_area(width, height) / 360)));
-}
-
 std::array<double, 4> values_of(const ObjectSlot& s, TweenProperty p) {
     if (p == TweenProperty::position) return {s.settings.position.x, s.settings.position.y, s.settings.position.z, 0};
     const Colour c = s.settings.colour;
@@ -133,22 +126,6 @@ void advance_scene() {
     }
 }
 
-// Every box carries a dark edge: the enemies, and the gun, whose orange is as light as the
-// field's lime and which a deuteranope would otherwise tell from it by nothing.
-void place_box_edges() {
-    const Engine& e = engine();
-    const auto [width, height] = view_pixels();
-    EdgeView view;
-    view.view_proj = e.camera->getProjectionMatrix() * e.camera->getViewMatrix();
-    view.eye = e.camera->getDerivedPosition();
-    view.half_view = Ogre::Vector2(0.5f * float(width), 0.5f * float(height));
-    view.pixels = box_edge_pixels();
-    view.upside_down = view_upside_down();
-    for (const ObjectSlot& s : e.objects)
-        if (s.live && s.entity && s.settings.enabled && s.settings.shape == Shape::cube)
-            place_box_edge(s.material, s.node->_getFullTransform(), view);
-}
-
 void destroy_all_objects() {
     Engine& e = engine();
     for (std::uint32_t i = 0; i < e.objects.size(); ++i)
@@ -159,7 +136,10 @@ void destroy_all_objects() {
 
 using namespace detail;
 
-SceneObject create_object(const ObjectSettings& settings) {
+namespace {
+
+// A slot for a new object, live, with its settings; a freed one where there is one.
+std::uint32_t new_slot(const ObjectSettings& settings) {
     Engine& e = engine();
     std::uint32_t index;
     if (!e.free_slots.empty()) {
@@ -172,6 +152,16 @@ SceneObject create_object(const ObjectSettings& settings) {
     ObjectSlot& s = e.objects[index];
     s.live = true;
     s.settings = settings;
+    ++e.live_objects;
+    return index;
+}
+
+}  // namespace
+
+SceneObject create_object(const ObjectSettings& settings) {
+    Engine& e = engine();
+    const std::uint32_t index = new_slot(settings);
+    ObjectSlot& s = e.objects[index];
     if (settings.parent == Parent::hud) {
         s.material = make_hud_material(settings.colour);
         s.panel = make_flat_panel("mvx/hud-object/");
@@ -192,11 +182,11 @@ SceneObject create_object(const ObjectSettings& settings) {
         if (settings.shape == Shape::plane && settings.parent == Parent::world)
             s.entity->setRenderQueueGroup(Ogre::RENDER_QUEUE_WORLD_GEOMETRY_1);
         s.node->setScale(Ogre::Real(settings.scale.x), Ogre::Real(settings.scale.y), Ogre::Real(settings.scale.z));
+        s.edged = settings.shape == Shape::cube;
     }
     apply_transform(s);
     const SceneObject handle{index, s.generation};
     handle.set_enabled(settings.enabled);
-    ++e.live_objects;
     return handle;
 }
 
@@ -313,25 +303,24 @@ RayHit cast_ray(Vec3 origin, Vec3 direction, double reach, std::span<const Scene
     return best;
 }
 
-Sky create_sky(const SkySettings& settings) {
+SceneObject create_sky(const SkySettings& settings) {
     Engine& e = engine();
+    engine::destroy(e.sky);
     make_sky_mesh(settings);
     // Below the horizon the viewport's clear colour goes on down wherever the ground does not reach.
     e.viewport->setBackgroundColour(to_ogre(settings.horizon));
+    const std::uint32_t index = new_slot({.scale = Vec3::uniform(100)});
+    ObjectSlot& s = e.objects[index];
     // The dome is drawn first, without depth, and re-centred on the eye every frame.
-    Ogre::Entity* dome = e.scene->createEntity("mvx/sky.mesh");
-    dome->setMaterialName("mvx/sky", resource_group);
-    dome->setRenderQueueGroup(Ogre::RENDER_QUEUE_SKIES_EARLY);
-    dome->setCastShadows(false);
-    e.sky_node = e.scene->getRootSceneNode()->createChildSceneNode();
-    e.sky_node->attachObject(dome);
-    e.sky_node->setScale(100, 100, 100);
-    return {};
-}
-
-SceneCounts scene_counts() {
-    const Engine& e = engine();
-    return {e.live_objects, int(e.tweens.size()), int(e.destructions.size())};
+    s.entity = e.scene->createEntity("mvx/sky.mesh");
+    s.entity->setMaterialName("mvx/sky", resource_group);
+    s.entity->setRenderQueueGroup(Ogre::RENDER_QUEUE_SKIES_EARLY);
+    s.entity->setCastShadows(false);
+    s.node = e.scene->getRootSceneNode()->createChildSceneNode();
+    s.node->attachObject(s.entity);
+    s.node->setScale(100, 100, 100);
+    e.sky = {index, s.generation};
+    return e.sky;
 }
 
 }  // namespace engine

@@ -450,6 +450,6 @@ void Sound::play() const {
     SDL_UnlockAudioDevice(a.device);
 }
 
-long sounds_played() { return audio().plays; }
+long detail::sound_requests() { return audio().plays; }
 
 }  // namespace engine

@@ -34,7 +34,7 @@
 #include <string>
 #include <thread>
 
-#include "desktop.h"
+#include "x11/desktop.h"
 #include "internal.h"
 #include "renderer.h"
 #include "start_up_trace.h"
@@ -280,26 +280,11 @@ void abandon_renderer(Engine& e) {
 
 Engine& engine() { return *the_engine; }
 Engine* engine_if_open() { return the_engine.get(); }
-
-void say(const char* format, ...) {
-    const Engine* e = engine_if_open();
-    std::string line =
-        (e && !e->settings.name.empty() ? e->settings.name : std::string(program_invocation_short_name)) + ": ";
-    va_list arguments;
-    va_start(arguments, format);
-    char text[1024];
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    line += text;
-    line += '\n';
-    std::fputs(line.c_str(), stderr);
-}
+void set_next_driver_settings(const DriverSettings& settings) { next_driver_settings = settings; }
 
 }  // namespace detail
 
 using namespace detail;
-
-void drive_next_application(const DriverSettings& settings) { next_driver_settings = settings; }
 
 void open_application(const AppSettings& settings) {
     if (the_engine) throw StartupError("the application is already open");
@@ -345,6 +330,7 @@ void close_application() {
         if (e.scene) destroy_all_objects();
         if (e.overlay_system) {
             destroy_hud();
+            destroy_player();
             let_go_of_fonts();
             destroy_window_extras();
             destroy_scaled_view();
@@ -368,7 +354,5 @@ void close_application() {
     e.log_manager.reset();
     the_engine.reset();
 }
-
-bool application_open() { return the_engine != nullptr; }
 
 }  // namespace engine

@@ -247,12 +247,4 @@ void destroy_window_extras() {
 }
 
 }  // namespace detail
-
-using namespace detail;
-
-const std::string& frame_rate_caption() { return engine().extras.rate_caption; }
-
-PixelBox exit_button_box() { return pixel_box(engine().extras.button); }
-PixelBox frame_rate_counter_box() { return pixel_box(engine().extras.counter); }
-
 }  // namespace engine

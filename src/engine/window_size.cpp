@@ -19,7 +19,7 @@
 #include <Overlay/OgreFont.h>
 #include <Overlay/OgreFontManager.h>
 
-#include "desktop.h"
+#include "x11/desktop.h"
 #include "internal.h"
 
 namespace engine::detail {

@@ -1,6 +1,4 @@
-#include "world.h"
-
-#include "engine/app.h"
+#include "../core/game.h"
 
 namespace mvx {
 

@@ -57,20 +57,15 @@ using InputHook = void (*)(std::string_view event_name);
 // Opens the window; throws StartupError when that is impossible.
 void open_application(const AppSettings& settings);
 void close_application();
-bool application_open();
 
 void apply_window_settings(const WindowSettings& settings);
-const WindowSettings& window_settings();
 
 void set_hooks(UpdateHook update, InputHook input);
+// On: the pointer is held by the window, as mouse look needs, while the window has the focus;
+// off: the pointer is free. While the game holds the mouse, a window left (the focus lost, or
+// minimised) pauses it: no game frame runs, and no time passes for the game.
 void set_mouse_lock(bool on);
-bool mouse_locked();  // what the game asked for
-bool mouse_held();    // whether the pointer is held now: locked, and the window has the focus
-// Whether the game waits for the player: it holds the mouse, as it does in play, but the window
-// has lost the focus or is minimised. No game frame runs then, and no time passes for the game.
-bool paused();
 void quit();
-bool quit_requested();
 
 // The current frame's time in seconds.
 double frame_time();

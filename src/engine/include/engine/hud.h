@@ -11,11 +11,6 @@
 
 namespace engine {
 
-// Where something stands in the window, in pixels from its top-left corner.
-struct PixelBox {
-    int left = 0, top = 0, width = 0, height = 0;
-};
-
 struct HudTextSettings {
     std::string text;
     double x = 0, y = 0;             // where the text block's centre sits
@@ -31,12 +26,7 @@ public:
     HudText() = default;
     explicit HudText(int slot_id) : id(slot_id) {}
     void set_text(std::string_view text) const;
-    const std::string& text() const;
     void set_enabled(bool on) const;
-    bool enabled() const;
-    const HudTextSettings& settings() const;
-    // Where it stands, panel and all, in pixels from the window's top-left corner.
-    PixelBox box() const;
 
     int id = -1;
 };

@@ -79,7 +79,8 @@ struct SkySettings {
     Colour horizon{0.72, 0.84, 0.95, 1};
     Colour zenith{0.16, 0.38, 0.78, 1};
 };
-struct Sky {};
-Sky create_sky(const SkySettings& settings = {});
+// The sky is a scene object of the world that stays centred on the eye: shown or hidden, and
+// destroyed, as any other; it has no collider. One sky at a time.
+SceneObject create_sky(const SkySettings& settings = {});
 
 }  // namespace engine

@@ -2,7 +2,8 @@
 // The test driver: what tests and benchmarks do to the engine that a game never does. They drive
 // the real game on the real engine: they say how the next application opens (hidden, at a size, on
 // a renderer of their choice), step its frames by hand, make a player's input as the window system
-// would, and read back what it drew, played and holds. Only tests and benchmarks include this.
+// would, and read back what it drew, played and holds. Only tests and benchmarks include this; its
+// code is a library of its own (src/engine/test_driver/), which the game is not linked with.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,45 +11,35 @@
 #include <string_view>
 #include <vector>
 
+#include "../../driver_types.h"  // Renderer and DriverSettings, which the engine names too
 #include "engine/app.h"
 #include "engine/hud.h"
+#include "engine/player.h"
 
 namespace engine {
 
-// The ways the engine can draw, best first; each is tried in turn on what the display offers.
-enum class Renderer {
-    automatic,  // the first of the rows below that the display offers
-    gl3,        // OpenGL 3.3 core or later, through Ogre's OpenGL 3+ renderer
-    gles3,      // OpenGL ES 3.0 or later, through Ogre's OpenGL ES 2.x renderer
-    gl2,        // OpenGL 2.1 or a later compatibility context, through Ogre's OpenGL renderer
-    gles2,      // OpenGL ES 2.0, through Ogre's OpenGL ES 2.x renderer
-};
+// --- How the next application opens ----------------------------------------------------------
+
+// The next application opened opens so, whoever opens it (the game's own start-up); only that one.
+void drive_next_application(const DriverSettings& settings);
+// Makes the one random generator's numbers repeatable; before the application opens, or after.
+void seed_random(std::uint64_t seed);
 
 // The row the open application draws with.
 Renderer renderer();
 // Its name for people: "OpenGL 3.3", "OpenGL ES 3.0", "OpenGL 2.1", "OpenGL ES 2.0".
 const char* renderer_name(Renderer renderer);
 
-// How the application opens where a player's would open as the desktop has it.
-struct DriverSettings {
-    // The window's size in pixels; 0 by 0 is the desktop's own, as a player gets it.
-    int width = 0;
-    int height = 0;
-    bool hidden = false;  // never mapped: the frames are drawn and read back, never shown
-    bool vsync = true;
-    // Frames no faster than the display refreshes, vsync or not; benchmarks turn it off.
-    bool paced = true;
-    Renderer renderer = Renderer::automatic;
-    // false draws as a driver without screen-space derivatives in its shaders would (only OpenGL
-    // ES 2.0 may lack them).
-    bool derivatives = true;
-};
-// The next application opened opens so, whoever opens it (the game's own start-up); only that one.
-void drive_next_application(const DriverSettings& settings);
+// --- Frames ----------------------------------------------------------------------------------
 
-// One frame with the given frame time: controller, update hook, tweens and delayed
-// destructions, then (optionally) the drawing.
+// One frame as the player's loop runs it, with the given frame time and without pacing: the
+// events, the monitors and the sound followed, then the controller, the update hook, tweens and
+// delayed destructions, and (optionally) the drawing. While the game is paused no game frame
+// runs, as in the loop; the paused picture is drawn if asked.
 void step_frame(double frame_time, bool draw = true);
+
+// --- Input, as the window system makes it ------------------------------------------------------
+
 // Handles an input event by name, as if the user had made it: the controller sees it and the
 // input hook is called with it.
 void inject_input(std::string_view event_name);
@@ -59,6 +50,32 @@ void inject_input(std::string_view event_name);
 void inject_key(std::string_view key_name, bool with_alt = false, std::string_view place = {});
 // A key held down, or let go, likewise.
 void inject_key_held(std::string_view key_name, bool down, std::string_view place = {});
+// Mouse motion in pixels, as the locked mouse reports it.
+void inject_mouse_motion(int dx, int dy);
+// A left click at a point of the window, in pixels from its top-left corner, through the same
+// path as the window system's events.
+void inject_click(int x, int y);
+// The window losing or regaining the keyboard focus.
+void inject_focus(bool focused);
+// The same change, queued as the window system would send it, for the next poll of events: for
+// a test that runs the real frame loop. Safe to call from any thread.
+void queue_focus_change(bool focused);
+// The window minimised by the desktop, or brought back.
+void inject_minimised(bool minimised);
+// The window made this size, as a window manager that ignores the smallest size the game asks
+// for would make it.
+void resize_window(int width, int height);
+
+// --- What the application is at ----------------------------------------------------------------
+
+bool application_open();
+const WindowSettings& window_settings();
+bool mouse_locked();  // what the game asked for
+bool mouse_held();    // whether the pointer is held now: locked, and the window has the focus
+// Whether the game waits for the player: it holds the mouse, as it does in play, but the window
+// has lost the focus or is minimised. No game frame runs then, and no time passes for the game.
+bool paused();
+bool quit_requested();
 // Whether the window covers its screen, at the player's word.
 bool fullscreen();
 // The share of the window's width and height the 3-D view is drawn at, 1 at full size; and the
@@ -67,23 +84,33 @@ double view_scale();
 void hold_view_scale(double scale);
 // How long the GPU took to draw the newest frame it has finished; 0 where its driver cannot say.
 double gpu_frame_seconds();
-// Mouse motion in pixels, as the locked mouse reports it.
-void inject_mouse_motion(int dx, int dy);
-// A left click at a point of the window, in pixels from its top-left corner, through the same
-// path as the window system's events.
-void inject_click(int x, int y);
-// What the frame-rate counter reads.
+
+// Where something stands in the window, in pixels from its top-left corner.
+struct PixelBox {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+// What the frame-rate counter reads, and where the window extras stand in the window.
 const std::string& frame_rate_caption();
-// Where the window extras stand in the window.
 PixelBox exit_button_box();
 PixelBox frame_rate_counter_box();
-// The window losing or regaining the keyboard focus.
-void inject_focus(bool focused);
-// The same change, queued as the window system would send it, for the next poll of events: for
-// a test that runs the real frame loop. Safe to call from any thread.
-void queue_focus_change(bool focused);
-// The window minimised by the desktop, or brought back.
-void inject_minimised(bool minimised);
+
+// A HUD text as it stands: its words, whether it is shown, how it was made, and where it stands,
+// panel and all.
+const std::string& text(HudText text);
+bool enabled(HudText text);
+const HudTextSettings& settings(HudText text);
+PixelBox box(HudText text);
+
+// The first-person controller's heading (degrees, 0 along +z, positive towards +x) and pitch
+// (degrees, positive looking up), set at once with `turn`; whether it walks and turns, and
+// whether its aiming cursor shows.
+double heading(Player player);
+double pitch(Player player);
+void turn(Player player, double heading_degrees, double pitch_degrees);
+bool enabled(Player player);
+bool cursor_visible(Player player);
+
+// --- What it drew, played and holds --------------------------------------------------------------
 
 struct Image {
     int width = 0, height = 0;
@@ -93,24 +120,9 @@ struct Image {
 // The last drawn frame; and the 3-D view as it was drawn, at its own size, under the HUD.
 Image capture_frame();
 Image capture_view();
-void resize_window(int width, int height);
 
-// Virtual game controllers, which SDL plugs in and unplugs as it would real ones: the engine
-// finds each change at the next frame's events. Ids are SDL's for the device; -1 if none could
-// be made.
-int attach_virtual_gamepad();   // in SDL's standard layout
-int attach_virtual_joystick();  // one SDL knows no game-controller layout for
-void detach_virtual_device(int id);
-enum class GamepadAxis { left_x, left_y, right_x, right_y, left_trigger, right_trigger };
-// Sticks from -1 to 1, x to the right and y down as SDL reads them; triggers from 0 (at rest) to 1.
-void set_virtual_gamepad_axis(int id, GamepadAxis axis, double value);
-void set_virtual_gamepad_button(int id, GamepadButton button, bool pressed);
-// How many game controllers the engine has open.
-int gamepads_open();
-
-// Makes the one random generator's numbers repeatable.
-void seed_random(std::uint64_t seed);
-// How many times any sound was started.
+// How many times the game asked for a sound to play, heard or not (none is heard while there is no
+// audio device).
 long sounds_played();
 
 // What the scene holds: nothing may grow without bound.
@@ -135,5 +147,20 @@ struct DrawingCounts {
     bool operator==(const DrawingCounts&) const = default;
 };
 DrawingCounts drawing_counts();
+
+// --- Game controllers ------------------------------------------------------------------------------
+
+// Virtual game controllers, which SDL plugs in and unplugs as it would real ones: the engine
+// finds each change at the next frame's events. Ids are SDL's for the device; -1 if none could
+// be made.
+int attach_virtual_gamepad();   // in SDL's standard layout
+int attach_virtual_joystick();  // one SDL knows no game-controller layout for
+void detach_virtual_device(int id);
+enum class GamepadAxis { left_x, left_y, right_x, right_y, left_trigger, right_trigger };
+// Sticks from -1 to 1, x to the right and y down as SDL reads them; triggers from 0 (at rest) to 1.
+void set_virtual_gamepad_axis(int id, GamepadAxis axis, double value);
+void set_virtual_gamepad_button(int id, GamepadButton button, bool pressed);
+// How many game controllers the engine has open.
+int gamepads_open();
 
 }  // namespace engine

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/math.h"
-#include "window_fit.h"
+#include "logic/window_fit.h"
 
 struct SDL_Window;
 struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for its Display

@@ -3,7 +3,7 @@
 // tears down a renderer it half made. The context asked for first is the one the game draws with;
 // nothing is made only to be thrown away. And the GPU's own time for a frame, from timer queries.
 
-#include "renderer.h"
+#include "gl_context.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>

@@ -1,5 +1,6 @@
 // What the engine holds for drawing, counted for the tests.
 
+#include "engine/test_driver.h"
 #include "internal.h"
 
 #include <Overlay/OgreFontManager.h>
