@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "sdl_versions.h"
 
 namespace engine {
 namespace detail {
@@ -361,15 +362,9 @@ void follow_audio() {
 
 void audio_device_removed(SDL_AudioDeviceID device) {
     Audio& a = audio();
-    if (!a.open) return;
-    if (device == a.device) {
-        lose_device(a, "SDL has it removed: its sound server went, or it was unplugged");
-        return;
-    }
-    // SDL 3 under sdl2-compat follows the default device by itself from one device to the next, and
-    // names the one removed by no id of the game's. Where none is left it plays on a device of
-    // nothing and never finds the sound server again: the game takes over then.
-    if (device == 0 && SDL_GetNumAudioDevices(0) == 0) lose_device(a, "no audio device is left");
+    if (!a.open || !device_gone(device, a.device)) return;
+    lose_device(a, device == a.device ? "SDL has it removed: its sound server went, or it was unplugged"
+                                      : "no audio device is left");
 }
 
 bool close_audio() {

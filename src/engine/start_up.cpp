@@ -37,6 +37,7 @@
 #include "x11/desktop.h"
 #include "internal.h"
 #include "renderer.h"
+#include "sdl_versions.h"
 #include "start_up_trace.h"
 
 namespace engine {
@@ -189,9 +190,7 @@ void open_window_and_renderer(Engine& e) {
         } catch (...) {
             sdl_window.set_value(0);
             renderer.join();
-            // SDL may refuse a display that is there (SDL 3 one of 8 bits); what the renderer
-            // found wrong with it says more than SDL's words.
-            if (connection.reached() && !renderer_failure.empty()) throw StartupError(renderer_failure);
+            if (renderer_says_more(connection.reached(), renderer_failure)) throw StartupError(renderer_failure);
             throw;
         }
         sdl_window.set_value(window);

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "sdl_versions.h"
 #include "window_icon.h"
 
 namespace engine::detail {
@@ -100,9 +101,8 @@ Desktop window_manager(Display* display) {
 
 // How large a frame the window manager will draw round the window once it is shown: asked before
 // it is, as EWMH lets a program ask, so that it opens at its size rather than being resized. The
-// answer is taken as SDL reads it, off its own connection: SDL places a window by the frame it
-// knows of (SDL 2 as it is moved, SDL 3 as it is first shown), and it must know the one the
-// window was sized for.
+// answer is taken as SDL reads it (frame_as_sdl_knows_it, sdl_versions.h), for SDL places the
+// window by the frame it knows.
 FrameExtents expected_frame(SDL_Window* window, const X11Window& x) {
     constexpr auto patience = std::chrono::milliseconds(250);
     constexpr auto slice = std::chrono::milliseconds(5);
@@ -118,11 +118,7 @@ FrameExtents expected_frame(SDL_Window* window, const X11Window& x) {
     while (true) {
         // The window manager's answer is a change of the window's _NET_FRAME_EXTENTS, which SDL
         // reads as it handles its events.
-        SDL_PumpEvents();
-        FrameExtents frame;
-        if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) == 0 &&
-            (frame.left || frame.right || frame.top || frame.bottom))
-            return frame;
+        if (FrameExtents frame; frame_as_sdl_knows_it(window, frame)) return frame;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) return {};
