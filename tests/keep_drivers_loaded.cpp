@@ -1,4 +1,4 @@
-// Linked into the sanitizer build's tests only. The GL driver and the engine's plugins are
+// Linked into the sanitizer build's programs alone, its tests and its game. The GL driver and the engine's plugins are
 // unloaded before LeakSanitizer looks, which leaves their allocations without a name to
 // suppress them by; holding them loaded lets the suppressions in lsan.supp name them.
 

@@ -77,7 +77,7 @@ int box_edge_pixels() {
 // there, those of the one face of its three that looks the other way from the other two, by the
 // edge's width: by their miter, and where they meet at a sharp angle by no more than four widths.
 // Both fins at a corner move it alike, so the ring they make is closed, and it lies outside the
-// box, whose faces are drawn as they always were. A fin's vertices outside move, or, where that
+// box, whose faces are drawn as any other face is. A fin's vertices outside move, or, where that
 // would turn the fin's back to the eye, those on the edge, which lays the same strip the other
 // way round: which way follows from the fin's face in view, whose border runs along the edge one
 // way or the other.

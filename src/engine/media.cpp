@@ -1,10 +1,14 @@
-// Everything the scene is drawn with, made in code: unit meshes and two looks, one for the
-// world and one for the HUD. Nothing is read from disk for it.
+// Everything the scene is drawn with, made in code, nothing read from disk: the unit meshes (the
+// cube with its edges' fins, the plane, the quad, the sky's dome in its colours), the one-texel
+// image, the shaders (`shaders[]`: one vertex stage, and a fragment stage each for the solid
+// faces, the tiled floor, the HUD and the scaled view) and the looks made from them: the world's,
+// solid or tiled, the HUD's and the scaled view's.
 //
 // The software renderer compiles every pairing of a shader with a vertex layout and a pipeline
-// state on first use, and that compiling is most of the start-up. So there are only two shader
-// programs, every mesh shares one vertex layout, and the tiles and the sky are worked out in the
-// world shader instead of being sampled from textures.
+// state on first use, and that compiling is most of the start-up. So every mesh shares one vertex
+// layout and every look the one vertex stage, the sky's gradient is in its dome's vertex colours,
+// and the floor's tiles are worked out in its fragment stage instead of being sampled from a
+// texture; the scaled view's stage is made only the first time a smaller view is drawn.
 
 #include <algorithm>
 #include <array>
