@@ -22,15 +22,25 @@ namespace mvx_test {
 
 using engine::Vec3;
 
+// How the tests play: in a hidden window of the game's own size, its frames stepped by hand.
+inline constexpr engine::DriverSettings hidden_window{.width = 1280, .height = 720, .hidden = true};
+
+// The real game opened afresh, as a player's start opens it: any application still open is closed
+// first, and the next one opens as `settings` say.
+inline void open_game(const engine::DriverSettings& settings = hidden_window) {
+    engine::close_application();
+    engine::drive_next_application(settings);
+    mvx::start_up();
+}
+
 class Game : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::seed_random(20261215);
-        engine::drive_next_application(
-            {.width = 1280, .height = 720, .hidden = true, .renderer = renderer_under_test()});
-        mvx::start_up();
+        open_game(driver_settings());
     }
-    virtual engine::Renderer renderer_under_test() const { return engine::Renderer::automatic; }
+    // How the fixture's game opens.
+    virtual engine::DriverSettings driver_settings() const { return hidden_window; }
     void TearDown() override { engine::close_application(); }
 
     // A field with no enemies, for tests that place their own.
@@ -69,7 +79,11 @@ protected:
         Game::SetUp();
         ASSERT_EQ(engine::renderer(), GetParam()) << "drawn by " << engine::renderer_name(engine::renderer());
     }
-    engine::Renderer renderer_under_test() const override { return GetParam(); }
+    engine::DriverSettings driver_settings() const override {
+        engine::DriverSettings settings = hidden_window;
+        settings.renderer = GetParam();
+        return settings;
+    }
 };
 
 inline std::string renderer_test_name(const ::testing::TestParamInfo<engine::Renderer>& info) {

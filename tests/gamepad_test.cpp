@@ -35,9 +35,7 @@ protected:
     }
 
     static void fresh_game() {
-        engine::close_application();
-        engine::drive_next_application({.width = 1280, .height = 720, .hidden = true});
-        mvx::start_up();
+        open_game();
         listen();
     }
 

@@ -28,9 +28,7 @@ TEST_F(Input, EachStateBindsExactlyItsCommands) {
     };
     for (const Case& c : table) {
         SCOPED_TRACE(std::string("'") + c.event + "'" + (c.game_over ? " in game over" : " while playing"));
-        engine::close_application();
-        engine::drive_next_application({.width = 1280, .height = 720, .hidden = true});
-        mvx::start_up();
+        open_game();
         if (c.game_over) lose();
         const long sounds = engine::sounds_played();
         mvx::input(c.event);
@@ -94,9 +92,20 @@ TEST_F(Input, RestartsByTheLetterPrintedOnTheKey) {
     EXPECT_EQ(mvx::player_hp, 100);
 }
 
+// The player's loop, frames running until Escape reaches it through the window system's events:
+// it ends in the frame Escape arrives in, with status 0.
 TEST_F(Input, EscapeEndsTheFrameLoop) {
-    engine::inject_input("escape");
+    static int frames = 0;
+    frames = 0;
+    engine::set_hooks(
+        [] {
+            if (++frames == 3) engine::queue_key("Escape");
+            if (frames == 10) engine::quit();  // the loop's end where Escape did not end it
+        },
+        mvx::input);
     EXPECT_EQ(engine::run(), 0);
+    EXPECT_EQ(frames, 3) << "the loop ran on past Escape";
+    EXPECT_TRUE(engine::quit_requested());
 }
 
 }  // namespace

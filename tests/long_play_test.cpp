@@ -56,8 +56,7 @@ TEST_F(LongPlay, RandomPlayKeepsEveryInvariant) {
     std::printf("long play: seed %llu, %llu frames (MVX_SEED=%llu reproduces it)\n", (unsigned long long)seed,
                 (unsigned long long)frames, (unsigned long long)seed);
     engine::seed_random(seed);
-    engine::drive_next_application({.width = 1280, .height = 720, .hidden = true});
-    mvx::start_up();
+    open_game();
     const int world_objects = engine::scene_counts().objects - int(mvx::enemies.size());
 
     std::mt19937_64 chance(seed ^ 0x9e3779b97f4a7c15ull);

@@ -152,8 +152,7 @@ TEST(PausedLoop, SleepsAndCountsNoneOfTheTimeAway) {
     static std::vector<Frame> frames;
     static std::thread comes_back;
     frames.clear();
-    engine::drive_next_application({.width = 1280, .height = 720, .hidden = true});
-    mvx::start_up();
+    open_game();
     engine::set_hooks(
         [] {
             timespec cpu{};

@@ -155,11 +155,11 @@ TEST_P(SceneOnEachRenderer, TheFloorsSeamsAreCrispNearAndEvenFarInAViewDrawnSmal
 // floor's geometry, and the floor must look the same.
 class SceneWithoutDerivatives : public Game {
 protected:
-    void SetUp() override {
-        engine::seed_random(20261215);
-        engine::drive_next_application(
-            {.width = 1280, .height = 720, .hidden = true, .renderer = engine::Renderer::gles2, .derivatives = false});
-        mvx::start_up();
+    engine::DriverSettings driver_settings() const override {
+        engine::DriverSettings settings = hidden_window;
+        settings.renderer = engine::Renderer::gles2;
+        settings.derivatives = false;
+        return settings;
     }
 };
 

@@ -210,8 +210,7 @@ TEST(WritesNothing, StartUpPlayAndCloseLeaveHomeAndWorkingFolderAsTheyWere) {
     const std::string user_cache_setting = cache_setting ? cache_setting : "(unset)";
     fs::current_path(work);
 
-    engine::drive_next_application({.width = 1280, .height = 720, .hidden = true});
-    mvx::start_up();
+    open_game();
     for (int i = 0; i < 30; ++i) engine::step_frame(1.0 / 30, true);
     mvx::input("left mouse down");
     cache_setting = std::getenv("MESA_SHADER_CACHE_DISABLE");

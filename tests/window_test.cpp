@@ -194,9 +194,7 @@ TEST_P(WindowOnEachRenderer, WhatItHoldsForDrawingLevelsOffThroughResizes) {
     };
     for (const Situation& situation : situations) {
         SCOPED_TRACE(situation.name);
-        engine::close_application();
-        engine::drive_next_application({.width = 1280, .height = 720, .hidden = true, .renderer = GetParam()});
-        mvx::start_up();
+        open_game(driver_settings());
         engine::hold_view_scale(situation.view_scale);
         situation.set_up();
         step(0, 2, true);
@@ -219,8 +217,7 @@ TEST_P(WindowOnEachRenderer, WhatItHoldsForDrawingLevelsOffThroughResizes) {
 // comes back as it was, the mouse held while playing and free after a game over. With no window
 // manager, as on this test's display (1920x1200), the window does it by itself.
 TEST(FullScreen, F11AndAltEnterCoverTheScreenAndComeBackAsTheWindowWas) {
-    engine::drive_next_application({.width = 1280, .height = 720});
-    mvx::start_up();
+    open_game({.width = 1280, .height = 720});
     const auto drawn_after = [](const char* key, bool alt) {
         engine::inject_key(key, alt);
         engine::Image frame;
@@ -261,8 +258,7 @@ TEST(FullScreen, F11AndAltEnterCoverTheScreenAndComeBackAsTheWindowWas) {
 // the display's refresh, 60 a second where the display does not say (as under Xvfb), even though
 // that driver does not wait for the display, so that no frame is drawn that no one sees.
 TEST(Pacing, ASmallWindowDrawsNoFasterThanTheDisplayRefreshes) {
-    engine::drive_next_application({.width = 320, .height = 180});
-    mvx::start_up();
+    open_game({.width = 320, .height = 180});
     static int frames = 0;
     static std::chrono::steady_clock::time_point first;
     engine::set_hooks(

@@ -70,6 +70,11 @@ void inject_key(std::string_view key_name, bool with_alt, std::string_view place
     poll_events();
 }
 
+void queue_key(std::string_view key_name) {
+    push_key(key_name, true, false, {});
+    push_key(key_name, false, false, {});
+}
+
 void inject_key_held(std::string_view key_name, bool down, std::string_view place) {
     push_key(key_name, down, false, place);
     poll_events();

@@ -55,6 +55,9 @@ void inject_mouse_motion(int dx, int dy);
 // A left click at a point of the window, in pixels from its top-left corner, through the same
 // path as the window system's events.
 void inject_click(int x, int y);
+// A key pressed and let go, queued as the window system sends it, for the next poll of events: for
+// a test that runs the real frame loop. Safe to call from any thread.
+void queue_key(std::string_view key_name);
 // The window losing or regaining the keyboard focus.
 void inject_focus(bool focused);
 // The same change, queued as the window system would send it, for the next poll of events: for
