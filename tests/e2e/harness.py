@@ -260,16 +260,22 @@ def window_of(env, pid):
     return found[0] if result.returncode == 0 and found else None
 
 
-def shows_first_frame(env, window):
+def shows_first_frame(env, window, seen=None):
     """Whether the window shows a frame of the game: the aiming cursor, drawn last over everything,
-    azure at its centre (until then the window shows the horizon's colour alone)."""
+    azure at its centre (until then the window shows the horizon's colour alone). What was seen
+    goes into `seen`, where one is given: the screenshot and the centre's colour."""
     from pictures import is_azure, screenshot  # pictures imports this module
 
     try:
         frame = screenshot(window, env)
-    except Failure:  # the window went, or is not mapped yet
+    except Failure as failure:  # the window went, or is not mapped yet
+        if seen is not None:
+            seen["centre"] = str(failure)
         return False
-    return is_azure(*frame.pixel(frame.width // 2, frame.height // 2))
+    centre = frame.pixel(frame.width // 2, frame.height // 2)
+    if seen is not None:
+        seen.update(frame=frame, centre=centre)
+    return is_azure(*centre)
 
 
 class Game:
@@ -306,10 +312,20 @@ class Game:
         return self.window
 
     def first_frame(self, seconds=30):
-        """The game's window once it shows the game's first frame."""
+        """The game's window once it shows the game's first frame; where it shows none, the last
+        screenshot of it is kept beside what the game said."""
         window = self.window or self.find_window(seconds)
-        wait_for("the game's first frame in its window", lambda: shows_first_frame(self.desktop.env, window), self,
-                 seconds)
+        seen = {}
+
+        def not_shown():
+            if "frame" in seen:
+                from pictures import save
+
+                save(seen["frame"], self.errors[: -len(".err")] + "-no-first-frame.png")
+            return "the game's first frame in its window (its centre is %s, not the aiming cursor's azure; the game " \
+                   "has used %s s of processor time)" % (seen.get("centre"), cpu_seconds(self.pid))
+
+        wait_for(not_shown, lambda: shows_first_frame(self.desktop.env, window, seen), self, seconds)
         return window
 
     def said(self):

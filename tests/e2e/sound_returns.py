@@ -103,12 +103,21 @@ def peak(samples):
 def shot_heard(game, server, what, seconds=10):
     """Fires a shot, and another each half second of the game's time, until one is heard on the
     server's sink."""
+    first, shots = len(server.recorded()), []
+
     def heard():
         since = len(server.recorded())
+        shots.append(since)
         game.desktop.xdotool("click", "1")
         return within(lambda: peak(server.recorded()[since:]) >= HEARD, game, 0.5)
 
-    wait_for("a shot heard %s" % what, heard, game, seconds, 0)
+    def unheard():
+        recorded = server.recorded()
+        return ("a shot heard %s (%d fired; %.1f s recorded since the first, its loudest %d; the game said: %s)"
+                % (what, len(shots), (len(recorded) - first) / FRAME / RATE, peak(recorded[first:]),
+                   " / ".join(game.said()) or "nothing"))
+
+    wait_for(unheard, heard, game, seconds, 0)
 
 
 @contextlib.contextmanager
