@@ -300,6 +300,7 @@ class Game:
                                         stdout=subprocess.DEVNULL, stderr=open(self.errors, "wb"),
                                         start_new_session=True)
         self.window = None
+        self.drawn = False  # its first frame seen
 
     @property
     def pid(self):
@@ -326,6 +327,7 @@ class Game:
                    "has used %s s of processor time)" % (seen.get("centre"), cpu_seconds(self.pid))
 
         wait_for(not_shown, lambda: shows_first_frame(self.desktop.env, window, seen), self, seconds)
+        self.drawn = True
         return window
 
     def said(self):
@@ -386,7 +388,9 @@ class Game:
         """Escape pressed, as a hand presses it, in the game's window once it shows its first frame
         and has the focus; the game's exit status. Where it does not end, the failure says what the
         test saw: a window that went, or a game that took the key and played on."""
-        window = self.first_frame()
+        # Once seen, the first frame is not looked for again: a game played a while may be over, and
+        # its aiming cursor gone from the view.
+        window = self.window if self.drawn else self.first_frame()
         self.focus()
         try:
             wait_for("the focus on the game's window %s" % window, self.focused, self)

@@ -102,12 +102,14 @@ def peak(samples):
 
 def shot_heard(game, server, what, seconds=10):
     """Fires a shot, and another each half second of the game's time, until one is heard on the
-    server's sink."""
+    server's sink. R first, each time: a game that has gone on long enough for the enemies to end it
+    (its time stretches on a busy machine) fires again once restarted, and R does nothing in play."""
     first, shots = len(server.recorded()), []
 
     def heard():
         since = len(server.recorded())
         shots.append(since)
+        game.key("r")
         game.desktop.xdotool("click", "1")
         return within(lambda: peak(server.recorded()[since:]) >= HEARD, game, 0.5)
 
