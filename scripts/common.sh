@@ -5,6 +5,14 @@
 #   build_packages, test_packages  what the game's build needs, and what the tests need besides
 #   release_named NAME             sets `release` (bookworm, trixie, sid) and `release_name` (for
 #                                  people) from a release's codename or number; fails on another
+#   say_as                         what the script's lines begin with (its name, unless it sets
+#                                  another: "cross-check arm64 for Debian 13 (trixie)")
+#   say WHAT                       one line of the script's, on standard output
+#   begin STEP                     says the step begun and when; sets `step`, which
+#                                  say_failed_step (an EXIT trap) names where the script fails
+#   fail WHAT                      says what went wrong, on standard error, and ends the script
+#   fault WHAT                     says what is wrong and counts it in `faults`, for a check that
+#                                  goes on to say every fault it finds
 #   took WHAT                      says how long the script has run, for whoever keeps it short
 #   make_target_root ARCH RELEASE FOLDER PACKAGE...
 #                                  a release's packages for an architecture, unpacked into
@@ -65,7 +73,27 @@ release_named() {
 # This machine's release, by its codename.
 this_release() { (. /etc/os-release && echo "${VERSION_CODENAME:-}"); }
 
-took() { echo "${0##*/}: $1 at $((SECONDS / 60)) min $((SECONDS % 60)) s"; }
+say_as=${0##*/}
+step=""
+faults=0
+say() { echo "$say_as: $*"; }
+begin() {
+    step=$1
+    say "$step (at ${SECONDS} s)"
+}
+say_failed_step() {
+    local status=$?
+    [ "$status" -eq 0 ] || [ -z "$step" ] || echo "$say_as: FAILED at: $step" >&2
+}
+fail() {
+    echo "$say_as: $*" >&2
+    exit 1
+}
+fault() {
+    echo "$say_as: $*" >&2
+    faults=$((faults + 1))
+}
+took() { say "$1 at $((SECONDS / 60)) min $((SECONDS % 60)) s"; }
 
 start_display() {
     local folder log
@@ -79,7 +107,7 @@ start_display() {
         sleep 0.05
     done
     if [ ! -s "$folder/number" ]; then
-        echo "${0##*/}: Xvfb did not start:" >&2
+        echo "$say_as: Xvfb did not start:" >&2
         cat "$log" >&2
         rm -rf "$folder"
         return 1

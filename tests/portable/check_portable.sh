@@ -37,10 +37,7 @@ if [ "$arch" = arm64 ] && [ "$(this_release)" != trixie ]; then
     cp "$tarball" build/on-trixie/portable/
     exec scripts/on-release trixie tests/portable/check_portable.sh "build/portable/$(basename "$tarball")" arm64
 fi
-fail() {
-    echo "check_portable $arch: $*" >&2
-    exit 1
-}
+say_as="check_portable $arch"
 
 # What the player's system is taken to have, by Debian 13's names.
 base=(libc6 libstdc++6 libgcc-s1 libgl1 libglx-mesa0 libgl1-mesa-dri libegl1 libegl-mesa0 libgles2 libopengl0
@@ -84,4 +81,4 @@ before=$(cd "$folder" && find . -printf '%p %s %T@\n' | sort)
 python3 tests/e2e/player_view.py --machine this --through "$through" "$game"
 
 [ "$(cd "$folder" && find . -printf '%p %s %T@\n' | sort)" = "$before" ] || fail "the game wrote into its own folder"
-echo "check_portable $arch: $(basename "$tarball") plays on a bare Debian 13"
+say "$(basename "$tarball") plays on a bare Debian 13"
