@@ -14,6 +14,8 @@
 #   fault WHAT                     says what is wrong and counts it in `faults`, for a check that
 #                                  goes on to say every fault it finds
 #   took WHAT                      says how long the script has run, for whoever keeps it short
+#   architecture_named ARCH        sets `triplet`, `machine`, `emulator` and `file_machine` for a
+#                                  Debian architecture (amd64, arm64, armhf); fails on another
 #   make_target_root ARCH RELEASE FOLDER PACKAGE...
 #                                  a release's packages for an architecture, unpacked into
 #                                  FOLDER/root (see below)
@@ -66,6 +68,18 @@ release_named() {
         bookworm | 12) release=bookworm release_name="Debian 12 (bookworm)" ;;
         trixie | 13) release=trixie release_name="Debian 13 (trixie)" ;;
         sid | unstable) release=sid release_name="Debian sid" ;;
+        *) return 1 ;;
+    esac
+}
+
+# The architectures the game is built for, by Debian's names: the GNU triplet of their compilers
+# and library folders; the machine as uname -m names it, which a portable build's name carries;
+# qemu-user's emulator of it; and what `file` says of a program built for it.
+architecture_named() {
+    case $1 in
+        amd64) triplet=x86_64-linux-gnu machine=x86_64 emulator=qemu-x86_64 file_machine="x86-64" ;;
+        arm64) triplet=aarch64-linux-gnu machine=aarch64 emulator=qemu-aarch64 file_machine="ARM aarch64" ;;
+        armhf) triplet=arm-linux-gnueabihf machine=armv7l emulator=qemu-arm file_machine="ARM, EABI5" ;;
         *) return 1 ;;
     esac
 }

@@ -62,7 +62,8 @@ else
     install_missing qemu-user dpkg-dev
     make_target_root arm64 trixie "$PWD/build/portable/bare-arm64" "${base[@]}" || fail "the bare arm64 root could not be made"
     root=$target_root
-    through="qemu-aarch64 -L $root"
+    architecture_named arm64
+    through="$emulator -L $root"
 fi
 
 folder="$root/opt/a player's games"
