@@ -16,6 +16,9 @@
 #   took WHAT                      says how long the script has run, for whoever keeps it short
 #   architecture_named ARCH        sets `triplet`, `machine`, `emulator` and `file_machine` for a
 #                                  Debian architecture (amd64, arm64, armhf); fails on another
+#   debian_sources RELEASE [MIRROR]
+#                                  the lines of a sources.list for a release (MIRROR, else
+#                                  MVX_DEBIAN_MIRROR's, else Debian's own)
 #   make_target_root ARCH RELEASE FOLDER PACKAGE...
 #                                  a release's packages for an architecture, unpacked into
 #                                  FOLDER/root (see below)
@@ -137,6 +140,17 @@ stop_display() {
     display_server=""
 }
 
+# A release's main archive, with its updates and its security updates; sid, which is never
+# released, has neither.
+debian_sources() {
+    local release=$1 mirror=${2:-${MVX_DEBIAN_MIRROR:-http://deb.debian.org/debian}}
+    echo "deb $mirror $release main"
+    if [ "$release" != sid ]; then
+        echo "deb $mirror $release-updates main"
+        echo "deb ${mirror%/debian}/debian-security $release-security main"
+    fi
+}
+
 # The packages (and all they need, down to libc6) of a Debian release for an architecture, fetched by
 # an apt of its own and unpacked into FOLDER/root, never installed: apt's state, cache, sources and
 # architecture are its own, so nothing it does touches this system's apt or dpkg, and no foreign
@@ -148,17 +162,11 @@ stop_display() {
 make_target_root() {
     local arch=$1 release=$2 folder=$3
     shift 3
-    local apt_dir=$folder/apt mirror=${MVX_DEBIAN_MIRROR:-http://deb.debian.org/debian} deb
+    local apt_dir=$folder/apt deb
     target_root=$folder/root
     mkdir -p "$apt_dir/lists/partial" "$apt_dir/archives/partial" "$apt_dir/cache"
     [ -f "$apt_dir/status" ] || : >"$apt_dir/status"
-    {
-        echo "deb $mirror $release main"
-        if [ "$release" != sid ]; then
-            echo "deb $mirror $release-updates main"
-            echo "deb ${mirror%/debian}/debian-security $release-security main"
-        fi
-    } >"$apt_dir/sources.list"
+    debian_sources "$release" >"$apt_dir/sources.list"
     target_apt=(apt-get -o "APT::Architecture=$arch" -o "APT::Architectures::=$arch"
                 -o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
                 -o "Dir::State=$apt_dir" -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::State::status=$apt_dir/status"
