@@ -19,6 +19,9 @@
 #   debian_sources RELEASE [MIRROR]
 #                                  the lines of a sources.list for a release (MIRROR, else
 #                                  MVX_DEBIAN_MIRROR's, else Debian's own)
+#   make_debian_root [--then FUNCTION] FOLDER RELEASE [MMDEBSTRAP OPTION...]
+#                                  a minimal system of a release in FOLDER, made by mmdebstrap
+#                                  and kept (see below); sets `root_made` where it made it now
 #   make_target_root ARCH RELEASE FOLDER PACKAGE...
 #                                  a release's packages for an architecture, unpacked into
 #                                  FOLDER/root (see below)
@@ -149,6 +152,33 @@ debian_sources() {
         echo "deb $mirror $release-updates main"
         echo "deb ${mirror%/debian}/debian-security $release-security main"
     fi
+}
+
+# A minimal system (mmdebstrap's minbase) of a Debian release from its archive, made as root in
+# FOLDER with the options given (--include=PACKAGE,..., --aptopt=...) and FUNCTION's finish, which
+# it calls with the folder before the root is counted as made. It is kept while FOLDER/.made says
+# it was made of the same release and options, and made anew otherwise.
+make_debian_root() {
+    local then=""
+    if [ "$1" = --then ]; then
+        then=$2
+        shift 2
+    fi
+    local folder=$1 release=$2
+    shift 2
+    local made="$release $*" name sources
+    root_made=false
+    [ "$(cat "$folder/.made" 2>/dev/null)" = "$made" ] && return 0
+    name=$(release_named "$release" && echo "$release_name") || name=$release
+    say "making a minimal $name root in $folder"
+    mapfile -t sources < <(debian_sources "$release")
+    rm -rf "$folder" "$folder.new"
+    mkdir -p "$(dirname "$folder")"
+    mmdebstrap --quiet --variant=minbase "$@" "$release" "$folder.new" "${sources[@]}" || return 1
+    [ -z "$then" ] || "$then" "$folder.new" || return 1
+    echo "$made" >"$folder.new/.made"  # written last: a root without it is half made
+    mv "$folder.new" "$folder"
+    root_made=true
 }
 
 # The packages (and all they need, down to libc6) of a Debian release for an architecture, fetched by

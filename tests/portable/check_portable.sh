@@ -48,15 +48,7 @@ install_missing python3 xvfb xdotool imagemagick tesseract-ocr
 if [ "$arch" = amd64 ]; then
     install_missing mmdebstrap util-linux
     root=$PWD/build/roots/bare-trixie
-    if [ "$(cat "$root/.made" 2>/dev/null)" != "${base[*]}" ]; then
-        echo "check_portable: making a bare Debian 13 root in $root"
-        rm -rf "$root" "$root.new"
-        mkdir -p "$(dirname "$root")"
-        mmdebstrap --quiet --variant=minbase --include="$(IFS=,; echo "${base[*]}")" trixie "$root.new" \
-            "deb ${MVX_DEBIAN_MIRROR:-http://deb.debian.org/debian} trixie main"
-        echo "${base[*]}" >"$root.new/.made"  # written last: a root without it is half made
-        mv "$root.new" "$root"
-    fi
+    make_debian_root "$root" trixie --include="$(IFS=,; echo "${base[*]}")" || fail "the bare Debian 13 root could not be made"
     through="$PWD/tests/portable/in_root.sh $root"
 else
     install_missing qemu-user dpkg-dev
