@@ -22,6 +22,9 @@
 #   make_debian_root [--then FUNCTION] FOLDER RELEASE [MMDEBSTRAP OPTION...]
 #                                  a minimal system of a release in FOLDER, made by mmdebstrap
 #                                  and kept (see below); sets `root_made` where it made it now
+#   exec_in_root ROOT FOLDER [MOUNT...] -- COMMAND...
+#                                  COMMAND as a program of the system in ROOT, in place of the
+#                                  calling shell, in a mount namespace of its own (see below)
 #   make_target_root ARCH RELEASE FOLDER PACKAGE...
 #                                  a release's packages for an architecture, unpacked into
 #                                  FOLDER/root (see below)
@@ -179,6 +182,37 @@ make_debian_root() {
     echo "$made" >"$folder.new/.made"  # written last: a root without it is half made
     mv "$folder.new" "$folder"
     root_made=true
+}
+
+# Runs COMMAND as root in the system whose root folder is ROOT, in FOLDER (its path inside), in a
+# mount namespace of its own, so that nothing stays mounted however it ends: the kernel's file
+# systems, then the MOUNTs in their order, each --tmpfs PLACE MODE (a tmpfs of its own at PLACE),
+# --bind FROM PLACE (this system's FROM at PLACE) or --rbind PLACE (this system's PLACE, with all
+# that is mounted under it). COMMAND's environment is the caller's. It takes the calling shell's
+# place, process and all, so that whoever started the caller can signal COMMAND; a caller that goes
+# on after it runs it in a subshell.
+exec_in_root() {
+    local root=$1 folder=$2
+    shift 2
+    # The namespace's own shell expands these words, once it is in it.
+    # shellcheck disable=SC2016
+    exec unshare --mount --propagation private -- /bin/sh -euc '
+        root=$1 folder=$2
+        shift 2
+        mount -t proc proc "$root/proc"
+        mount --rbind /sys "$root/sys"
+        mount --rbind /dev "$root/dev"
+        while [ "$1" != -- ]; do
+            case $1 in
+                --tmpfs) mount -t tmpfs -o "mode=$3" tmpfs "$root$2"; shift 3 ;;
+                --bind) mount --bind "$2" "$root$3"; shift 3 ;;
+                --rbind) mount --rbind "$2" "$root$2"; shift 2 ;;
+                *) echo "exec_in_root: no mount $1" >&2; exit 2 ;;
+            esac
+        done
+        shift
+        exec chroot "$root" /bin/sh -c "cd \"\$1\" && shift && exec \"\$@\"" sh "$folder" "$@"
+    ' sh "$root" "$folder" "$@"
 }
 
 # The packages (and all they need, down to libc6) of a Debian release for an architecture, fetched by
