@@ -1,5 +1,8 @@
 # shellcheck shell=bash
 # The shell pieces that the scripts, the tests and the benchmarks share; each sources this file.
+# What this file sets is read by the scripts that source it, where shellcheck, reading this file
+# alone, does not look.
+# shellcheck disable=SC2034
 #   install_missing PACKAGE...     installs the Debian packages that are missing (as root, or through sudo)
 #   build_tools, build_libraries   the build's tools, and the libraries it builds against
 #   build_packages, test_packages  what the game's build needs, and what the tests need besides
@@ -247,9 +250,9 @@ make_target_root() {
             print $2 "_" version "_" architecture ".deb" }' | sort >"$folder/packages.wanted"
     [ -s "$folder/packages.wanted" ] || { echo "apt resolved no $arch packages for: $*" >&2; return 1; }
     # apt checks what it downloads before it keeps it, so what is kept needs no second look.
-    local missing=false
-    while read -r deb; do [ -f "$apt_dir/archives/$deb" ] || missing=true; done <"$folder/packages.wanted"
-    if $missing; then
+    local all_kept=true
+    while read -r deb; do [ -f "$apt_dir/archives/$deb" ] || all_kept=false; done <"$folder/packages.wanted"
+    if ! $all_kept; then
         "${target_apt[@]}" -qq -y -d install --no-install-recommends "$@" >/dev/null || return 1
         while read -r deb; do
             [ -f "$apt_dir/archives/$deb" ] || { echo "apt did not download $deb" >&2; return 1; }

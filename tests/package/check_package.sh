@@ -24,7 +24,9 @@ done
 (cd "$build" && "$cpack" -G DEB -B "$scratch/out") >"$scratch/cpack.log" 2>&1 \
     || { cat "$scratch/cpack.log"; fail "cpack could not build the package"; }
 debs=("$scratch"/out/morvinox_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single morvinox_*.deb: ${debs[*]}"
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    fail "cpack made no single morvinox_*.deb: ${debs[*]}"
+fi
 deb=${debs[0]}
 
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$scratch/files"
@@ -143,7 +145,7 @@ if [ -f "$root$changelog" ]; then
     if [ -n "$metainfo" ]; then
         sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$root$metainfo" >"$scratch/metainfo.all"
         cmp -s "$scratch/changelog.all" "$scratch/metainfo.all" \
-            || fault "$metainfo lists releases $(echo $(cat "$scratch/metainfo.all")), the changelog $(echo $(cat "$scratch/changelog.all"))"
+            || fault "$metainfo lists releases $(paste -sd ' ' "$scratch/metainfo.all"), the changelog $(paste -sd ' ' "$scratch/changelog.all")"
     fi
 fi
 if [ -f "$scratch/man.txt" ]; then
@@ -158,8 +160,9 @@ mkdir -p "$scratch/elsewhere"
 # Without a display the installed binary must get as far as asking for one: its libraries load.
 (cd "$scratch/elsewhere" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 "$game") 2>"$scratch/err"
 status=$?
-[ "$status" -eq 1 ] && grep -q "no display" "$scratch/err" \
-    || fault "without a display the installed game exited $status with: $(cat "$scratch/err")"
+if [ "$status" -ne 1 ] || ! grep -q "no display" "$scratch/err"; then
+    fault "without a display the installed game exited $status with: $(cat "$scratch/err")"
+fi
 
 # Runs the game at $1 from another folder until its first frame shows, then presses Escape, as the
 # end-to-end tests do. Leaves the exit status in $status and standard error in $scratch/err.

@@ -19,7 +19,8 @@ usage() {
     echo "usage: tests/portable/check_portable.sh TARBALL [amd64|arm64]" >&2
     exit 2
 }
-[ $# -ge 1 ] && [ -f "$1" ] || usage
+[ $# -ge 1 ] || usage
+[ -f "$1" ] || usage
 tarball=$(realpath "$1")
 arch=${2:-amd64}
 case $arch in amd64 | arm64) ;; *) usage ;; esac
