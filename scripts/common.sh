@@ -46,10 +46,12 @@ build_tools=(cmake g++ make pkg-config librsvg2-bin python3 fonts-dejavu-core)
 # All the game's build needs, with the software renderer it is tried on.
 build_packages=("${build_tools[@]}" libgl1-mesa-dri "${build_libraries[@]}")
 # What scripts/test needs besides: the test libraries, X servers and the tools that look at the
-# game's window, the packaging checks, and the house rules' formatter and linter.
+# game's window, the packaging checks, and the house rules' formatter and linters (C++, shell,
+# Python).
 test_packages=(googletest libgtest-dev libgmock-dev xvfb xauth xdotool imagemagick tesseract-ocr x11-utils
                dpkg-dev file desktop-file-utils appstream lintian man-db clang-format-19 clang-tidy-19
-               glslang-tools openbox x11-xserver-utils x11-xkb-utils pulseaudio pulseaudio-utils)
+               shellcheck pyflakes3 glslang-tools openbox x11-xserver-utils x11-xkb-utils pulseaudio
+               pulseaudio-utils)
 
 # Whether an Ogre to build against is installed: any release's development package (libogre-14-dev,
 # libogre-1.12-dev...) or an Ogre built from source under /usr/local. The two packages conflict, so
