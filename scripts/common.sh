@@ -1,8 +1,5 @@
 # shellcheck shell=bash
 # The shell pieces that the scripts, the tests and the benchmarks share; each sources this file.
-# What this file sets is read by the scripts that source it, where shellcheck, reading this file
-# alone, does not look.
-# shellcheck disable=SC2034
 #   install_missing PACKAGE...     installs the Debian packages that are missing (as root, or through sudo)
 #   build_tools, build_libraries   the build's tools, and the libraries it builds against
 #   build_packages, test_packages  what the game's build needs, and what the tests need besides
@@ -35,6 +32,10 @@
 #                                  messages in LOG if given; sets `display` (":N") and
 #                                  `display_server` (which a caller may declare local);
 #                                  `stop_display` ends it
+#
+# What this file sets is read by the scripts that source it, where shellcheck, reading this file
+# alone, does not look.
+# shellcheck disable=SC2034
 
 mvx_tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -163,13 +164,14 @@ debian_sources() {
 }
 
 # A minimal system (mmdebstrap's minbase) of a Debian release from its archive, made as root in
-# FOLDER with the options given (--include=PACKAGE,..., --aptopt=...) and FUNCTION's finish, which
-# it calls with the folder before the root is counted as made. It is kept while FOLDER/.made says
-# it was made of the same release and options, and made anew otherwise.
+# FOLDER with the options given (--include=PACKAGE,..., --aptopt=...) and finished by FUNCTION,
+# where one is named, which is given the new root's folder before the root counts as made. It is
+# kept while FOLDER/.made says it was made of the same release and options, and made anew
+# otherwise.
 make_debian_root() {
-    local then=""
+    local finish=""
     if [ "$1" = --then ]; then
-        then=$2
+        finish=$2
         shift 2
     fi
     local folder=$1 release=$2
@@ -183,7 +185,7 @@ make_debian_root() {
     rm -rf "$folder" "$folder.new"
     mkdir -p "$(dirname "$folder")"
     mmdebstrap --quiet --variant=minbase "$@" "$release" "$folder.new" "${sources[@]}" || return 1
-    [ -z "$then" ] || "$then" "$folder.new" || return 1
+    [ -z "$finish" ] || "$finish" "$folder.new" || return 1
     echo "$made" >"$folder.new/.made"  # written last: a root without it is half made
     mv "$folder.new" "$folder"
     root_made=true
