@@ -33,9 +33,9 @@ for round in $(seq "$rounds"); do
     for i in $(seq 0 $((count - 1))); do
         n=$(((round + i) % count))
         start_display 1280x720
-        # shellcheck disable=SC2086 # the command's words
-        (cd "$(dirname "${commands[$n]%% *}")" && DISPLAY=$display LD_PRELOAD=$clock MVX_SWAP_FRAMES=1 \
-            MVX_SWAP_NAME=${names[$n]} MVX_SWAP_LOG=$results/log MVX_LAUNCH_NS=$(date +%s%N) timeout 20 ${commands[$n]} \
+        read -ra command <<<"${commands[$n]}"
+        (cd "$(dirname "${command[0]}")" && DISPLAY=$display LD_PRELOAD=$clock MVX_SWAP_FRAMES=1 \
+            MVX_SWAP_NAME=${names[$n]} MVX_SWAP_LOG=$results/log MVX_LAUNCH_NS=$(date +%s%N) timeout 20 "${command[@]}" \
             >/dev/null 2>&1) || true
         stop_display
     done

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the bench scripts: the environment that draws the still game on a renderer row, with
 # Mesa's software renderer offering only what a machine of that row offers.
 row_environment() {  # row -> NAME=value words

@@ -76,8 +76,9 @@ run_one() {  # "name|folder|program|clock" cold|warm|warm-up frames round
     (
         cd "$folder"
         export DISPLAY=$display vblank_mode=0
-        # shellcheck disable=SC2086 # words of NAME=value
-        [ -z "$environment" ] || export $environment
+        local words
+        read -ra words <<<"$environment"
+        [ ${#words[@]} -eq 0 ] || export "${words[@]}"
         if [ "$mode" = cold ]; then export MESA_SHADER_CACHE_DISABLE=true; else unset MESA_SHADER_CACHE_DISABLE; fi
         if [ "$clock" = swap ]; then
             export LD_PRELOAD=$swap_clock MVX_SWAP_FRAMES=$count MVX_SWAP_NAME=$name MVX_SWAP_LOG=$run/swap

@@ -5,7 +5,26 @@
 #   build_packages, test_packages  what the game's build needs, and what the tests need besides
 #   release_named NAME             sets `release` (bookworm, trixie, sid) and `release_name` (for
 #                                  people) from a release's codename or number; fails on another
+#   say_as                         what the script's lines begin with (its name, unless it sets
+#                                  another: "cross-check arm64 for Debian 13 (trixie)")
+#   say WHAT                       one line of the script's, on standard output
+#   begin STEP                     says the step begun and when; sets `step`, which
+#                                  say_failed_step (an EXIT trap) names where the script fails
+#   fail WHAT                      says what went wrong, on standard error, and ends the script
+#   fault WHAT                     says what is wrong and counts it in `faults`, for a check that
+#                                  goes on to say every fault it finds
 #   took WHAT                      says how long the script has run, for whoever keeps it short
+#   architecture_named ARCH        sets `triplet`, `machine`, `emulator` and `file_machine` for a
+#                                  Debian architecture (amd64, arm64, armhf); fails on another
+#   debian_sources RELEASE [MIRROR]
+#                                  the lines of a sources.list for a release (MIRROR, else
+#                                  MVX_DEBIAN_MIRROR's, else Debian's own)
+#   make_debian_root [--then FUNCTION] FOLDER RELEASE [MMDEBSTRAP OPTION...]
+#                                  a minimal system of a release in FOLDER, made by mmdebstrap
+#                                  and kept (see below); sets `root_made` where it made it now
+#   exec_in_root ROOT FOLDER [MOUNT...] -- COMMAND...
+#                                  COMMAND as a program of the system in ROOT, in place of the
+#                                  calling shell, in a mount namespace of its own (see below)
 #   make_target_root ARCH RELEASE FOLDER PACKAGE...
 #                                  a release's packages for an architecture, unpacked into
 #                                  FOLDER/root (see below)
@@ -13,6 +32,10 @@
 #                                  messages in LOG if given; sets `display` (":N") and
 #                                  `display_server` (which a caller may declare local);
 #                                  `stop_display` ends it
+#
+# What this file sets is read by the scripts that source it, where shellcheck, reading this file
+# alone, does not look.
+# shellcheck disable=SC2034
 
 mvx_tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -24,10 +47,12 @@ build_tools=(cmake g++ make pkg-config librsvg2-bin python3 fonts-dejavu-core)
 # All the game's build needs, with the software renderer it is tried on.
 build_packages=("${build_tools[@]}" libgl1-mesa-dri "${build_libraries[@]}")
 # What scripts/test needs besides: the test libraries, X servers and the tools that look at the
-# game's window, the packaging checks, and the house rules' formatter and linter.
+# game's window, the packaging checks, and the house rules' formatter and linters (C++, shell,
+# Python).
 test_packages=(googletest libgtest-dev libgmock-dev xvfb xauth xdotool imagemagick tesseract-ocr x11-utils
                dpkg-dev file desktop-file-utils appstream lintian man-db clang-format-19 clang-tidy-19
-               glslang-tools openbox x11-xserver-utils x11-xkb-utils pulseaudio pulseaudio-utils)
+               shellcheck pyflakes3 glslang-tools openbox x11-xserver-utils x11-xkb-utils pulseaudio
+               pulseaudio-utils)
 
 # Whether an Ogre to build against is installed: any release's development package (libogre-14-dev,
 # libogre-1.12-dev...) or an Ogre built from source under /usr/local. The two packages conflict, so
@@ -62,10 +87,42 @@ release_named() {
     esac
 }
 
+# The architectures the game is built for, by Debian's names: the GNU triplet of their compilers
+# and library folders; the machine as uname -m names it, which a portable build's name carries;
+# qemu-user's emulator of it; and what `file` says of a program built for it.
+architecture_named() {
+    case $1 in
+        amd64) triplet=x86_64-linux-gnu machine=x86_64 emulator=qemu-x86_64 file_machine="x86-64" ;;
+        arm64) triplet=aarch64-linux-gnu machine=aarch64 emulator=qemu-aarch64 file_machine="ARM aarch64" ;;
+        armhf) triplet=arm-linux-gnueabihf machine=armv7l emulator=qemu-arm file_machine="ARM, EABI5" ;;
+        *) return 1 ;;
+    esac
+}
+
 # This machine's release, by its codename.
 this_release() { (. /etc/os-release && echo "${VERSION_CODENAME:-}"); }
 
-took() { echo "${0##*/}: $1 at $((SECONDS / 60)) min $((SECONDS % 60)) s"; }
+say_as=${0##*/}
+step=""
+faults=0
+say() { echo "$say_as: $*"; }
+begin() {
+    step=$1
+    say "$step (at ${SECONDS} s)"
+}
+say_failed_step() {
+    local status=$?
+    [ "$status" -eq 0 ] || [ -z "$step" ] || echo "$say_as: FAILED at: $step" >&2
+}
+fail() {
+    echo "$say_as: $*" >&2
+    exit 1
+}
+fault() {
+    echo "$say_as: $*" >&2
+    faults=$((faults + 1))
+}
+took() { say "$1 at $((SECONDS / 60)) min $((SECONDS % 60)) s"; }
 
 start_display() {
     local folder log
@@ -79,7 +136,7 @@ start_display() {
         sleep 0.05
     done
     if [ ! -s "$folder/number" ]; then
-        echo "${0##*/}: Xvfb did not start:" >&2
+        echo "$say_as: Xvfb did not start:" >&2
         cat "$log" >&2
         rm -rf "$folder"
         return 1
@@ -95,6 +152,76 @@ stop_display() {
     display_server=""
 }
 
+# A release's main archive, with its updates and its security updates; sid, which is never
+# released, has neither.
+debian_sources() {
+    local release=$1 mirror=${2:-${MVX_DEBIAN_MIRROR:-http://deb.debian.org/debian}}
+    echo "deb $mirror $release main"
+    if [ "$release" != sid ]; then
+        echo "deb $mirror $release-updates main"
+        echo "deb ${mirror%/debian}/debian-security $release-security main"
+    fi
+}
+
+# A minimal system (mmdebstrap's minbase) of a Debian release from its archive, made as root in
+# FOLDER with the options given (--include=PACKAGE,..., --aptopt=...) and finished by FUNCTION,
+# where one is named, which is given the new root's folder before the root counts as made. It is
+# kept while FOLDER/.made says it was made of the same release and options, and made anew
+# otherwise.
+make_debian_root() {
+    local finish=""
+    if [ "$1" = --then ]; then
+        finish=$2
+        shift 2
+    fi
+    local folder=$1 release=$2
+    shift 2
+    local made="$release $*" name sources
+    root_made=false
+    [ "$(cat "$folder/.made" 2>/dev/null)" = "$made" ] && return 0
+    name=$(release_named "$release" && echo "$release_name") || name=$release
+    say "making a minimal $name root in $folder"
+    mapfile -t sources < <(debian_sources "$release")
+    rm -rf "$folder" "$folder.new"
+    mkdir -p "$(dirname "$folder")"
+    mmdebstrap --quiet --variant=minbase "$@" "$release" "$folder.new" "${sources[@]}" || return 1
+    [ -z "$finish" ] || "$finish" "$folder.new" || return 1
+    echo "$made" >"$folder.new/.made"  # written last: a root without it is half made
+    mv "$folder.new" "$folder"
+    root_made=true
+}
+
+# Runs COMMAND as root in the system whose root folder is ROOT, in FOLDER (its path inside), in a
+# mount namespace of its own, so that nothing stays mounted however it ends: the kernel's file
+# systems, then the MOUNTs in their order, each --tmpfs PLACE MODE (a tmpfs of its own at PLACE),
+# --bind FROM PLACE (this system's FROM at PLACE) or --rbind PLACE (this system's PLACE, with all
+# that is mounted under it). COMMAND's environment is the caller's. It takes the calling shell's
+# place, process and all, so that whoever started the caller can signal COMMAND; a caller that goes
+# on after it runs it in a subshell.
+exec_in_root() {
+    local root=$1 folder=$2
+    shift 2
+    # The namespace's own shell expands these words, once it is in it.
+    # shellcheck disable=SC2016
+    exec unshare --mount --propagation private -- /bin/sh -euc '
+        root=$1 folder=$2
+        shift 2
+        mount -t proc proc "$root/proc"
+        mount --rbind /sys "$root/sys"
+        mount --rbind /dev "$root/dev"
+        while [ "$1" != -- ]; do
+            case $1 in
+                --tmpfs) mount -t tmpfs -o "mode=$3" tmpfs "$root$2"; shift 3 ;;
+                --bind) mount --bind "$2" "$root$3"; shift 3 ;;
+                --rbind) mount --rbind "$2" "$root$2"; shift 2 ;;
+                *) echo "exec_in_root: no mount $1" >&2; exit 2 ;;
+            esac
+        done
+        shift
+        exec chroot "$root" /bin/sh -c "cd \"\$1\" && shift && exec \"\$@\"" sh "$folder" "$@"
+    ' sh "$root" "$folder" "$@"
+}
+
 # The packages (and all they need, down to libc6) of a Debian release for an architecture, fetched by
 # an apt of its own and unpacked into FOLDER/root, never installed: apt's state, cache, sources and
 # architecture are its own, so nothing it does touches this system's apt or dpkg, and no foreign
@@ -106,17 +233,11 @@ stop_display() {
 make_target_root() {
     local arch=$1 release=$2 folder=$3
     shift 3
-    local apt_dir=$folder/apt mirror=${MVX_DEBIAN_MIRROR:-http://deb.debian.org/debian} deb
+    local apt_dir=$folder/apt deb
     target_root=$folder/root
     mkdir -p "$apt_dir/lists/partial" "$apt_dir/archives/partial" "$apt_dir/cache"
     [ -f "$apt_dir/status" ] || : >"$apt_dir/status"
-    {
-        echo "deb $mirror $release main"
-        if [ "$release" != sid ]; then
-            echo "deb $mirror $release-updates main"
-            echo "deb ${mirror%/debian}/debian-security $release-security main"
-        fi
-    } >"$apt_dir/sources.list"
+    debian_sources "$release" >"$apt_dir/sources.list"
     target_apt=(apt-get -o "APT::Architecture=$arch" -o "APT::Architectures::=$arch"
                 -o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
                 -o "Dir::State=$apt_dir" -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::State::status=$apt_dir/status"
@@ -133,9 +254,9 @@ make_target_root() {
             print $2 "_" version "_" architecture ".deb" }' | sort >"$folder/packages.wanted"
     [ -s "$folder/packages.wanted" ] || { echo "apt resolved no $arch packages for: $*" >&2; return 1; }
     # apt checks what it downloads before it keeps it, so what is kept needs no second look.
-    local missing=false
-    while read -r deb; do [ -f "$apt_dir/archives/$deb" ] || missing=true; done <"$folder/packages.wanted"
-    if $missing; then
+    local all_kept=true
+    while read -r deb; do [ -f "$apt_dir/archives/$deb" ] || all_kept=false; done <"$folder/packages.wanted"
+    if ! $all_kept; then
         "${target_apt[@]}" -qq -y -d install --no-install-recommends "$@" >/dev/null || return 1
         while read -r deb; do
             [ -f "$apt_dir/archives/$deb" ] || { echo "apt did not download $deb" >&2; return 1; }

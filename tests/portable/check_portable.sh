@@ -19,7 +19,8 @@ usage() {
     echo "usage: tests/portable/check_portable.sh TARBALL [amd64|arm64]" >&2
     exit 2
 }
-[ $# -ge 1 ] && [ -f "$1" ] || usage
+[ $# -ge 1 ] || usage
+[ -f "$1" ] || usage
 tarball=$(realpath "$1")
 arch=${2:-amd64}
 case $arch in amd64 | arm64) ;; *) usage ;; esac
@@ -37,10 +38,7 @@ if [ "$arch" = arm64 ] && [ "$(this_release)" != trixie ]; then
     cp "$tarball" build/on-trixie/portable/
     exec scripts/on-release trixie tests/portable/check_portable.sh "build/portable/$(basename "$tarball")" arm64
 fi
-fail() {
-    echo "check_portable $arch: $*" >&2
-    exit 1
-}
+say_as="check_portable $arch"
 
 # What the player's system is taken to have, by Debian 13's names.
 base=(libc6 libstdc++6 libgcc-s1 libgl1 libglx-mesa0 libgl1-mesa-dri libegl1 libegl-mesa0 libgles2 libopengl0
@@ -51,21 +49,14 @@ install_missing python3 xvfb xdotool imagemagick tesseract-ocr
 if [ "$arch" = amd64 ]; then
     install_missing mmdebstrap util-linux
     root=$PWD/build/roots/bare-trixie
-    if [ "$(cat "$root/.made" 2>/dev/null)" != "${base[*]}" ]; then
-        echo "check_portable: making a bare Debian 13 root in $root"
-        rm -rf "$root" "$root.new"
-        mkdir -p "$(dirname "$root")"
-        mmdebstrap --quiet --variant=minbase --include="$(IFS=,; echo "${base[*]}")" trixie "$root.new" \
-            "deb ${MVX_DEBIAN_MIRROR:-http://deb.debian.org/debian} trixie main"
-        echo "${base[*]}" >"$root.new/.made"  # written last: a root without it is half made
-        mv "$root.new" "$root"
-    fi
+    make_debian_root "$root" trixie --include="$(IFS=,; echo "${base[*]}")" || fail "the bare Debian 13 root could not be made"
     through="$PWD/tests/portable/in_root.sh $root"
 else
     install_missing qemu-user dpkg-dev
     make_target_root arm64 trixie "$PWD/build/portable/bare-arm64" "${base[@]}" || fail "the bare arm64 root could not be made"
     root=$target_root
-    through="qemu-aarch64 -L $root"
+    architecture_named arm64
+    through="$emulator -L $root"
 fi
 
 folder="$root/opt/a player's games"
@@ -84,4 +75,4 @@ before=$(cd "$folder" && find . -printf '%p %s %T@\n' | sort)
 python3 tests/e2e/player_view.py --machine this --through "$through" "$game"
 
 [ "$(cd "$folder" && find . -printf '%p %s %T@\n' | sort)" = "$before" ] || fail "the game wrote into its own folder"
-echo "check_portable $arch: $(basename "$tarball") plays on a bare Debian 13"
+say "$(basename "$tarball") plays on a bare Debian 13"

@@ -3,6 +3,7 @@
 # of the game's (scripts/portable --check), where this machine is Debian 12, the release it is
 # built on. Elsewhere it stands aside (skipped): there scripts/portable builds it in a Debian 12
 # root of its own, which is no part of this release's suite, and CI checks it on its Debian 12 run.
+set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/common.sh
 if [ "$(this_release)" != bookworm ]; then
