@@ -93,15 +93,17 @@ def wait_for(what, condition, game=None, seconds=10, interval=0.1):
     else:
         end = time.monotonic() + seconds
         passed = lambda: time.monotonic() >= end  # noqa: E731
+    def said():
+        return what() if callable(what) else what
+
     while True:
         found = condition()
         if found:
             return found
-        said = what() if callable(what) else what
-        if process is not None:
-            check(process.poll() is None,
-                  "the game ended (status %s) while the test waited for %s" % (process.returncode, said))
-        check(not passed(), "%s within %g s%s" % (said, seconds, " of the game's time" if process else ""))
+        if process is not None and process.poll() is not None:
+            raise Failure("the game ended (status %s) while the test waited for %s" % (process.returncode, said()))
+        if passed():
+            raise Failure("%s within %g s%s" % (said(), seconds, " of the game's time" if process else ""))
         time.sleep(interval)
 
 

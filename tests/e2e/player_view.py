@@ -340,7 +340,7 @@ class Session:
                     target = min(clear, key=lambda run: run[2])
                 if covers_centre(target):
                     self.kept.append((name, frame))
-                    return target[2]
+                    return [target[2]]  # a height of 0 (its top hidden under the cursor) is found too
                 offset = (target[0] + target[1]) / 2 - CX
                 step = max(-400, min(400, round(offset * AIM_GAIN))) or (1 if offset > 0 else -1)
             # Turned towards it, or, where it stands still behind another, looked at again.
@@ -351,7 +351,7 @@ class Session:
             self.kept.append((name + "-no-target", seen[-1]))
             return "%s under the aiming cursor" % ("the enemy being shot" if size else "an enemy")
 
-        return wait_for(missed, aimed, self.game, timeout, 0.1)
+        return wait_for(missed, aimed, self.game, timeout, 0.1)[0]
 
 
 # --- The round ------------------------------------------------------------------------------
