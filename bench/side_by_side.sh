@@ -22,6 +22,11 @@
 #   MVX_STILL_GAME=0      leave the still game out (with MVX_GAME_BINARY: the real game instead).
 #   MVX_CLOCK=swap        time the bench programs at their swaps too, as the real game is.
 #   MVX_WARM_FRAMES=n     frames of a warm run (100).
+#   MVX_GAME_BEFORE=path  with MVX_GAME_BINARY: another build of the game timed the same way, as
+#                         "game_before", for a change measured before and after in one run.
+#   MVX_RAYLIB=path       time raylib's first-person example too (../shared/peers/paced1280, paced by
+#                         its own SetTargetFPS(60), as the game paces itself), at its swaps, as
+#                         "raylib"; the real game's ratios to it are printed.
 #   MVX_ROWS="gles3 gl2 gles2"  the still game again on each of these renderer rows, with Mesa
 #                         offering only what a machine of that row offers (bench/rows.sh), as
 #                         still_game_<row>, beside today's row.
@@ -52,6 +57,14 @@ if [ -n "${MVX_GAME_BINARY:-}" ]; then
     game=$(realpath "$MVX_GAME_BINARY")
     add_program game "$(dirname "$game")" "$game" swap
 fi
+if [ -n "${MVX_GAME_BEFORE:-}" ]; then
+    before=$(realpath "$MVX_GAME_BEFORE")
+    add_program game_before "$(dirname "$before")" "$before" swap
+fi
+if [ -n "${MVX_RAYLIB:-}" ]; then
+    raylib=$(realpath "$MVX_RAYLIB")
+    add_program raylib "$(dirname "$raylib")" "$raylib" swap
+fi
 add_program lean_scene "$build/bench/lean_scene" ./mvx_lean_scene $bench_clock
 add_program reference "$build/bench" ./mvx_reference_scene $bench_clock
 for p in "${programs[@]}"; do
@@ -68,7 +81,7 @@ run_one() {  # "name|folder|program|clock" cold|warm|warm-up frames round
     local args=()
     # The swap clock ends the process itself, so a bench program is given frames to spare.
     if [ "$clock" = swap ]; then
-        [ "$name" = game ] || args=($((count + 10)))
+        case $name in game | game_before | raylib) ;; *) args=($((count + 10))) ;; esac
     else
         args=("$count")
     fi
@@ -148,6 +161,8 @@ for label, runs, key in figures:
 print("runs: " + ", ".join(f"{n} {len(cold[n])} cold, {len(warm[n])} warm" for n in names))
 
 pairs = [(a, b) for a in ("still_game", "game") if a in names for b in ("lean_scene", "reference") if b in names]
+pairs += [(a, b) for a, b in (("game", "raylib"), ("game_before", "raylib"), ("game", "game_before"))
+          if a in names and b in names]
 pairs += [(a, "still_game") for a in names if a.startswith("still_game_") and "still_game" in names]
 if pairs:
     print()

@@ -15,7 +15,7 @@ bench=$(cd "${2:-$here/../build/bench}" && pwd)
 runs=${3:-8}
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
-export SDL_AUDIODRIVER=dummy vblank_mode=0 MESA_SHADER_CACHE_DISABLE=true
+export SDL_AUDIODRIVER=dummy vblank_mode=0 MESA_SHADER_CACHE_DISABLE=${MESA_SHADER_CACHE_DISABLE-true}
 for run in $(seq "$runs"); do
     start_display 1280x720
     (cd "$trace" && DISPLAY=$display LD_PRELOAD=$bench/bench/libmvx_swap_clock.so MVX_SWAP_FRAMES=1 \

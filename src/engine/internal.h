@@ -46,6 +46,11 @@ inline const char* const resource_group = "MVX";
 // One white texel: the image of panels, and of a material that has let go of its own.
 inline const char* const white_image = "mvx/white";
 
+// What a viewport clears before it draws: every buffer, the stencil too, which nothing draws with.
+// The software renderer fills a depth buffer that keeps its stencil one masked pixel at a time,
+// and one cleared whole as a block of memory; the picture is the same.
+inline constexpr unsigned every_buffer = Ogre::FBT_COLOUR | Ogre::FBT_DEPTH | Ogre::FBT_STENCIL;
+
 // The game's space is left-handed (z forward); Ogre's is right-handed (-z forward).
 inline Ogre::Vector3 to_ogre(Vec3 v) { return {Ogre::Real(v.x), Ogre::Real(v.y), Ogre::Real(-v.z)}; }
 inline Vec3 from_ogre(const Ogre::Vector3& v) { return {v.x, v.y, -v.z}; }

@@ -60,7 +60,7 @@ void draw_view_at(double scale) {
         if (v.overlay) v.overlay->hide();
         drop_target(v);
         e.viewport->setVisibilityMask(0xFFFFFFFF);
-        e.viewport->setClearEveryFrame(true);
+        e.viewport->setClearEveryFrame(true, every_buffer);
     } else {
         const auto width = unsigned(std::max(1L, std::lround(e.window->getWidth() * scale)));
         const auto height = unsigned(std::max(1L, std::lround(e.window->getHeight() * scale)));
@@ -74,6 +74,7 @@ void draw_view_at(double scale) {
             give_depth_buffer(v);
             Ogre::Viewport* viewport = v.target->addViewport(e.camera);
             viewport->setOverlaysEnabled(false);
+            viewport->setClearEveryFrame(true, every_buffer);
             viewport->setBackgroundColour(e.viewport->getBackgroundColour());
         }
         if (!v.overlay) make_panel(v);

@@ -233,6 +233,7 @@ void make_scene(Engine& e) {
     e.camera->setFarClipDistance(500.0f);
     e.camera->setFOVy(Ogre::Degree(70));
     e.viewport = e.window->addViewport(e.camera);
+    e.viewport->setClearEveryFrame(true, every_buffer);
     e.viewport->setBackgroundColour(to_ogre(SkySettings{}.horizon));
     e.camera->setAspectRatio(Ogre::Real(e.viewport->getActualWidth()) /
                              Ogre::Real(std::max(1, e.viewport->getActualHeight())));
