@@ -10,7 +10,9 @@
 //     unsafe once another thread may read it).
 //  3. The start-up's own connection to the display, open until both threads below are done, and the
 //     desktop's questions asked on it while no other thread talks to the display: the answers may
-//     be X errors, which only this thread expects then.
+//     be X errors, which only this thread expects then. What the desktop's screens ask of the
+//     software renderer is set in the environment then, while no other thread runs, before the
+//     renderer's thread starts the driver, which reads it.
 //  4. The probe's error trap, on this thread, before the renderer's thread starts: the renderer's
 //     refused contexts come back as X errors, and SDL's own short-lived handlers nest inside it.
 //  5. The renderer's thread: the GL context and Ogre's renderer plugin, which take most of the
@@ -22,6 +24,7 @@
 //  8. Ogre's render window on the context made for it; the scene, the camera and the viewport; the
 //     resources and the media (the shaders compiled); the HUD's overlays.
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +39,7 @@
 
 #include "x11/desktop.h"
 #include "internal.h"
+#include "logic/renderer_threads.h"
 #include "renderer.h"
 #include "sdl_versions.h"
 #include "start_up_trace.h"
@@ -90,6 +94,26 @@ StderrLog& start_log(Engine& e) {
 void prepare_for_threads() {
     prepare_xlib_for_threads();
     setenv("XCOMPOSEFILE", "/dev/null", 0);  // NOLINT(concurrency-mt-unsafe): no other thread yet
+}
+
+// 3. Mesa's software renderer starts a thread for each processor with the renderer's context, and
+// wakes them all for every frame, however small: it is given as many as a frame on the largest
+// screen the window may cover needs, where the player has not set them (LP_NUM_THREADS). Read by
+// Mesa alone, so a GPU's driver draws as ever. Set while this is the process's only thread.
+void suit_the_software_renderer(const Desktop& desktop) {
+    long long largest = (long long)(desktop.screen.width) * desktop.screen.height;
+    if (!desktop.monitors.empty()) {
+        largest = 0;
+        for (const Monitor& m : desktop.monitors)
+            largest = std::max(largest, (long long)(m.area.width) * m.area.height);
+    }
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                               ? CPU_COUNT(&allowed)
+                               : int(std::thread::hardware_concurrency());
+    const std::string threads = std::to_string(software_renderer_threads(largest, processors));
+    setenv("LP_NUM_THREADS", threads.c_str(), 0);  // NOLINT(concurrency-mt-unsafe): no other thread yet
 }
 
 // Ogre 13 and later may be built to draw through EGL (Debian's draws through GLX): such a
@@ -181,6 +205,7 @@ void open_window_and_renderer(Engine& e) {
         const StartUpConnection connection;
         e.desktop = read_desktop(connection);
         const Desktop& desktop = e.desktop;
+        suit_the_software_renderer(desktop);
         const ProbeErrorTrap probe_errors;
         std::promise<unsigned long> sdl_window;
         std::thread renderer(start_renderer, std::ref(e), sdl_window.get_future(), std::ref(renderer_failure));

@@ -195,6 +195,8 @@ Desktop read_desktop(const StartUpConnection& connection) {
     if (!display) return {};
     Desktop desktop = window_manager(display);
     desktop.scale = desktop_scale(xft_dpi(display));
+    desktop.screen = {0, 0, DisplayWidth(display, DefaultScreen(display)),
+                      DisplayHeight(display, DefaultScreen(display))};
     desktop.monitors = read_monitors(display);
     desktop.work_area = read_work_area(display);
     return desktop;

@@ -46,7 +46,8 @@ private:
 };
 
 struct Desktop {
-    double scale = 1;  // Xft.dpi over 96
+    double scale = 1;   // Xft.dpi over 96
+    ScreenRect screen;  // the X screen, every monitor on it
     // The monitors the screen is made of (none where RandR says nothing: the one screen then), and
     // what the desktop's panels leave free of the screen (EWMH's work area), where it says.
     std::vector<Monitor> monitors;
