@@ -70,10 +70,14 @@ void main() {
 }
 )";
 
-// Faces, boxes and the sky: the colour as lit, or as the sky's gradient has it.
+// Faces, boxes and the sky: the colour as lit, or as the sky's gradient has it. It reads the
+// tile coordinate too, always 0 here, to no effect on the colour: the software renderer compiles
+// its triangle setup once for each set of inputs its fragment shaders read, and a first frame that
+// compiles one setup in place of two shows sooner.
 const char* const solid_fragment = R"(
 VARYING vec4 v_colour;
-void main() { fragColour = v_colour; }
+VARYING vec2 v_tile;
+void main() { fragColour = v_colour * step(-1.0, v_tile.x + v_tile.y); }
 )";
 
 // White tiles with a grey seam, 1/16 of a tile wide. Each pixel takes the share of its footprint
