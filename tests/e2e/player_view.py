@@ -428,11 +428,21 @@ def hp_to_try_again(s, attempt, hp, score):
     """After a kill's try failed: the HP to try again from, where the try was spoilt, or the
     failure raised again. An enemy that reaches the player is gone, with the hits it took, and
     one walking across the line of fire may step into a shot: if one did, the kill is tried on
-    another. A kill that came late is no spoilt one, and hits that never count fail all three
-    tries. Called only while the try's failure is being handled."""
+    another. Where the wave walked in and ended the game while the spoilt try waited for its
+    kill (the first kill of a game races the wave, and on a slow machine each look at the screen
+    takes more of the game's time), the kill is tried in a new game, started with R. A kill that
+    came late is no spoilt one, and hits that never count fail all three tries. Called only
+    while the try's failure is being handled."""
     (now_hp, now_score), _ = s.hud(s.shot("kill-spoilt"), "kill-spoilt")
-    if attempt == 3 or now_score != score or now_hp is None or not 0 < now_hp <= hp:
+    if attempt == 3 or now_score != score or now_hp is None:
         raise  # the failure of the try
+    if now_hp == 0 and score == 0:
+        s.x("key", "r")
+        s.wait_for_hud(100, 0, "restarted-after-spoilt-kill")
+        expect_locked(s, "after the game was started again for another try")
+        return 100
+    if not 0 < now_hp <= hp:
+        raise
     return now_hp
 
 
